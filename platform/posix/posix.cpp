@@ -1,0 +1,324 @@
+// The pager on POSIX systems. open, fstat, read and close give the input;
+// write and writev put out everything for descriptor 1, in order, through one
+// queue; termios gives single keys from a terminal, and sigaction keeps the
+// terminal's settings safe while a key is awaited.
+//
+// File text and the standard output stream share the queue, so their order
+// is the order of the calls. The queue is written out when it is full, when a
+// message goes to a character device, before every read that may block (so
+// the screen shows everything written so far while the program waits) and at
+// the end.
+#include "pager.hpp"
+#include "platform.hpp"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t input_block_size = 128 * 1024;
+constexpr size_t output_queue_size = 64 * 1024;
+constexpr size_t key_buffer_size = 4096;
+
+// The input stream's buffer and what the stream knows of its file, kept
+// here because they belong to the open stream, not to any one read.
+char input_block[input_block_size];
+bool input_may_block;
+
+// Everything for descriptor 1 that has not been written yet. Standard output
+// is one for the whole process, and so is its queue.
+char output_queue[output_queue_size];
+size_t queued;
+bool output_failed;
+
+enum class stream_target { unknown, device, other };
+stream_target stream_kind = stream_target::unknown;
+char stream_buffer[platform::stream_buffer_size];
+size_t stream_held;
+
+enum class key_source { unknown, terminal, other };
+key_source keys_from = key_source::unknown;
+bool keys_may_block;
+char key_buffer[key_buffer_size];
+size_t key_next;
+size_t key_count;
+
+// The terminal's settings, saved before the first key read; the signal
+// handlers need them to put the terminal back, so they are global.
+struct termios saved_settings;
+struct termios key_settings;
+volatile sig_atomic_t key_mode_on;
+
+bool write_iovecs(struct iovec *parts, int count) {
+    while (count > 0) {
+        const ssize_t written = writev(STDOUT_FILENO, parts, count);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        size_t left = static_cast<size_t>(written);
+        while (count > 0 && left >= parts->iov_len) {
+            left -= parts->iov_len;
+            ++parts;
+            --count;
+        }
+        if (count > 0) {
+            parts->iov_base = static_cast<char *>(parts->iov_base) + left;
+            parts->iov_len -= left;
+        }
+    }
+    return true;
+}
+
+// Writes the queue, then the extra bytes, in one system call where it can.
+bool write_out(const char *extra, size_t extra_length) {
+    if (output_failed)
+        return false;
+    struct iovec parts[2] = {{output_queue, queued}, {const_cast<char *>(extra), extra_length}};
+    queued = 0;
+    if (!write_iovecs(parts, 2))
+        output_failed = true;
+    return !output_failed;
+}
+
+bool flush_queue() {
+    return queued == 0 ? !output_failed : write_out(nullptr, 0);
+}
+
+bool queue_bytes(const char *bytes, size_t length) {
+    if (output_failed)
+        return false;
+    if (length > output_queue_size - queued) {
+        if (length >= output_queue_size)
+            return write_out(bytes, length);
+        if (!flush_queue())
+            return false;
+    }
+    memcpy(output_queue + queued, bytes, length);
+    queued += length;
+    return true;
+}
+
+bool put_stream_byte(char byte) {
+    if (stream_kind == stream_target::device)
+        return queue_bytes(&byte, 1);
+    stream_buffer[stream_held++] = byte;
+    if (stream_held < sizeof stream_buffer)
+        return true;
+    stream_held = 0;
+    return queue_bytes(stream_buffer, sizeof stream_buffer);
+}
+
+void restore_terminal() {
+    if (key_mode_on) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
+        key_mode_on = 0;
+    }
+}
+
+void enter_key_mode() {
+    if (!key_mode_on && tcsetattr(STDIN_FILENO, TCSANOW, &key_settings) == 0)
+        key_mode_on = 1;
+}
+
+// Signals that end the process by default: the terminal is put back first,
+// then the signal ends the process as it would have without us.
+constexpr int ending_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2};
+// Signals that stop it: put back, stop, and take up the key wait again.
+constexpr int stopping_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+constexpr size_t handled_signal_count = sizeof ending_signals / sizeof *ending_signals +
+                                        sizeof stopping_signals / sizeof *stopping_signals + 1;
+
+void end_by_signal(int signal_number) {
+    restore_terminal();
+    signal(signal_number, SIG_DFL);
+    raise(signal_number); // delivered as soon as the handler returns
+}
+
+void stop_by_signal(int signal_number) {
+    const int saved_errno = errno;
+    const bool was_in_key_mode = key_mode_on;
+    restore_terminal();
+    struct sigaction ours;
+    sigaction(signal_number, nullptr, &ours);
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
+    sigset_t just_this;
+    sigemptyset(&just_this);
+    sigaddset(&just_this, signal_number);
+    sigprocmask(SIG_UNBLOCK, &just_this, nullptr); // stops here until continued
+    sigaction(signal_number, &ours, nullptr);
+    if (was_in_key_mode)
+        enter_key_mode();
+    errno = saved_errno;
+}
+
+void continue_after_stop(int) {
+    // A stop that could not be caught (SIGSTOP) may have left the terminal
+    // to a shell that changed its settings: apply the key mode again.
+    if (key_mode_on) {
+        const int saved_errno = errno;
+        tcsetattr(STDIN_FILENO, TCSANOW, &key_settings);
+        errno = saved_errno;
+    }
+}
+
+struct handled_signal {
+    int number;
+    struct sigaction before;
+};
+
+// Installs the handlers for the key wait, except where a signal is ignored:
+// an ignored signal stays ignored.
+size_t install_key_wait_handlers(handled_signal *handled) {
+    size_t count = 0;
+    auto install = [&](int number, void (*handler)(int)) {
+        struct sigaction before;
+        if (sigaction(number, nullptr, &before) != 0 || before.sa_handler == SIG_IGN)
+            return;
+        struct sigaction action;
+        memset(&action, 0, sizeof action);
+        action.sa_handler = handler;
+        sigemptyset(&action.sa_mask);
+        if (sigaction(number, &action, nullptr) == 0)
+            handled[count++] = {number, before};
+    };
+    for (int number : ending_signals)
+        install(number, end_by_signal);
+    for (int number : stopping_signals)
+        install(number, stop_by_signal);
+    install(SIGCONT, continue_after_stop);
+    return count;
+}
+
+void remove_key_wait_handlers(const handled_signal *handled, size_t count) {
+    while (count > 0) {
+        --count;
+        sigaction(handled[count].number, &handled[count].before, nullptr);
+    }
+}
+
+ssize_t read_retrying(int descriptor, char *buffer, size_t size) {
+    ssize_t got;
+    do
+        got = read(descriptor, buffer, size);
+    while (got < 0 && errno == EINTR);
+    return got;
+}
+
+int read_terminal_key() {
+    handled_signal handled[handled_signal_count];
+    const size_t handled_count = install_key_wait_handlers(handled);
+    enter_key_mode();
+    unsigned char key;
+    const ssize_t got = read_retrying(STDIN_FILENO, reinterpret_cast<char *>(&key), 1);
+    restore_terminal();
+    remove_key_wait_handlers(handled, handled_count);
+    return got == 1 ? key : -1;
+}
+
+void find_key_source() {
+    struct stat status;
+    if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_settings) == 0) {
+        keys_from = key_source::terminal;
+        key_settings = saved_settings;
+        // No line editing, no echo, and no signal keys: Ctrl-C, Ctrl-Z and
+        // Ctrl-\ arrive as codes. Output processing stays as it is.
+        key_settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+        key_settings.c_iflag &= ~static_cast<tcflag_t>(IXON);
+        key_settings.c_cc[VMIN] = 1;
+        key_settings.c_cc[VTIME] = 0;
+        return;
+    }
+    keys_from = key_source::other;
+    keys_may_block = !(fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode));
+}
+
+} // namespace
+
+namespace platform {
+
+int open_input(const char *name) {
+    int handle;
+    do
+        handle = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    while (handle < 0 && errno == EINTR);
+    if (handle < 0)
+        return -1;
+    struct stat status;
+    if (fstat(handle, &status) != 0 || S_ISDIR(status.st_mode)) {
+        close(handle);
+        return -1;
+    }
+    input_may_block = !S_ISREG(status.st_mode);
+    return handle;
+}
+
+long read_input(int handle, const char **bytes) {
+    if (input_may_block && !flush_queue())
+        return -1;
+    *bytes = input_block;
+    return read_retrying(handle, input_block, sizeof input_block);
+}
+
+bool close_input(int handle) {
+    // Linux releases the descriptor even when close is interrupted.
+    return close(handle) == 0 || errno == EINTR;
+}
+
+bool write_text(const char *text, unsigned long length) {
+    return queue_bytes(text, length);
+}
+
+bool write_message(const char *message) {
+    if (stream_kind == stream_target::unknown) {
+        struct stat status;
+        const bool device = fstat(STDOUT_FILENO, &status) == 0 && S_ISCHR(status.st_mode);
+        stream_kind = device ? stream_target::device : stream_target::other;
+    }
+    for (; *message != '\0'; ++message)
+        if ((*message == '\n' && !put_stream_byte('\r')) || !put_stream_byte(*message))
+            return false;
+    return stream_kind == stream_target::device ? flush_queue() : !output_failed;
+}
+
+int read_key() {
+    if (keys_from == key_source::unknown)
+        find_key_source();
+    if (keys_from == key_source::terminal)
+        return flush_queue() ? read_terminal_key() : -1;
+    if (key_next == key_count) {
+        if (keys_may_block && !flush_queue())
+            return -1;
+        const ssize_t got = read_retrying(STDIN_FILENO, key_buffer, sizeof key_buffer);
+        if (got <= 0)
+            return -1;
+        key_next = 0;
+        key_count = static_cast<size_t>(got);
+    }
+    return static_cast<unsigned char>(key_buffer[key_next++]);
+}
+
+bool flush_output() {
+    if (stream_held != 0 && !queue_bytes(stream_buffer, stream_held))
+        return false;
+    stream_held = 0;
+    return flush_queue();
+}
+
+const char *find_byte(const char *begin, const char *end, char byte) {
+    const void *found = memchr(begin, byte, static_cast<size_t>(end - begin));
+    return found != nullptr ? static_cast<const char *>(found) : end;
+}
+
+} // namespace platform
+
+int main(int argc, char **argv) {
+    return run_pager(argc, argv);
+}

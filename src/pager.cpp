@@ -1,0 +1,153 @@
+// The entry routine and the display loop. The file is read in the platform's
+// blocks; a chunk is the bytes up to and including the next line feed, at
+// most longest_chunk of them. Chunks that lie inside one block are written
+// straight from it, as long spans; only a chunk that a block boundary cuts
+// is copied into the chunk buffer. A zero byte hides the rest of its chunk.
+#include "pager.hpp"
+
+#include "command_line.hpp"
+#include "platform.hpp"
+#include "screenful.hpp"
+
+namespace {
+
+constexpr unsigned chunk_buffer_size = 512;
+// Each read of a chunk is limited to 510 bytes with the terminating zero.
+constexpr unsigned longest_chunk = 509;
+static_assert(longest_chunk + 1 < chunk_buffer_size, "a chunk and its zero fit");
+
+constexpr char usage_lines[][56] = {
+    "Usage: vorle filename [numlines]\n\n",
+    "       where \"numlines\" is the number of text lines\n",
+    "       of a screenful (default=20)\n",
+};
+
+enum class display_end { finished, failed };
+
+bool write_usage() {
+    for (const char *line : usage_lines)
+        if (!platform::write_message(line))
+            return false;
+    return true;
+}
+
+bool write_open_failure(const char *name) {
+    return platform::write_message("Can't open file: ") && platform::write_message(name) &&
+           platform::write_message("\n");
+}
+
+display_end end_of(check_answer answer) {
+    return answer == check_answer::write_failed ? display_end::failed : display_end::finished;
+}
+
+// Lets a chunk held in the chunk buffer through the screenful check and
+// writes its text: its bytes up to the first zero byte.
+check_answer show_buffered_chunk(const char *chunk, unsigned length, uint16_t &chunk_counter,
+                                 uint16_t &pause_at, uint16_t screenful_size) {
+    const check_answer answer = screenful_check(chunk_counter, pause_at, screenful_size);
+    if (answer != check_answer::go_on)
+        return answer;
+    const char *zero = platform::find_byte(chunk, chunk + length, '\0');
+    return platform::write_text(chunk, static_cast<unsigned long>(zero - chunk))
+               ? check_answer::go_on
+               : check_answer::write_failed;
+}
+
+display_end display(int input, uint16_t screenful_size) {
+    char chunk_buffer[chunk_buffer_size];
+    unsigned carried = 0; // bytes of a chunk that the last block boundary cut
+    uint16_t chunk_counter = 0;
+    uint16_t pause_at = next_pause(chunk_counter, screenful_size);
+
+    for (;;) {
+        const char *block;
+        const long count = platform::read_input(input, &block);
+        if (count < 0)
+            return display_end::failed;
+        if (count == 0)
+            break;
+        const char *p = block;
+        const char *const end = block + count;
+
+        if (carried != 0) {
+            const unsigned room = longest_chunk - carried;
+            const char *limit = static_cast<unsigned long>(end - p) > room ? p + room : end;
+            const char *line_feed = platform::find_byte(p, limit, '\n');
+            const char *chunk_end = line_feed != limit ? line_feed + 1 : limit;
+            for (; p != chunk_end; ++p)
+                chunk_buffer[carried++] = *p;
+            if (line_feed == limit && carried != longest_chunk)
+                continue;
+            const check_answer answer =
+                show_buffered_chunk(chunk_buffer, carried, chunk_counter, pause_at, screenful_size);
+            if (answer != check_answer::go_on)
+                return end_of(answer);
+            carried = 0;
+        }
+
+        const char *span = p; // text let through but not yet written
+        const char *zero = platform::find_byte(p, end, '\0');
+        while (p != end) {
+            const char *limit =
+                static_cast<unsigned long>(end - p) > longest_chunk ? p + longest_chunk : end;
+            const char *line_feed = platform::find_byte(p, limit, '\n');
+            const char *chunk_end;
+            if (line_feed != limit)
+                chunk_end = line_feed + 1;
+            else if (limit - p == longest_chunk)
+                chunk_end = limit;
+            else
+                break;
+            if (chunk_counter == pause_at) {
+                // The text before the prompt must be out before the prompt.
+                if (!platform::write_text(span, static_cast<unsigned long>(p - span)))
+                    return display_end::failed;
+                span = p;
+            }
+            const check_answer answer = screenful_check(chunk_counter, pause_at, screenful_size);
+            if (answer != check_answer::go_on)
+                return end_of(answer);
+            if (zero < chunk_end) {
+                if (!platform::write_text(span, static_cast<unsigned long>(zero - span)))
+                    return display_end::failed;
+                span = chunk_end;
+                zero = platform::find_byte(chunk_end, end, '\0');
+            }
+            p = chunk_end;
+        }
+        if (!platform::write_text(span, static_cast<unsigned long>(p - span)))
+            return display_end::failed;
+        for (; p != end; ++p)
+            chunk_buffer[carried++] = *p;
+    }
+
+    // A last line without a line feed is a chunk of its own.
+    if (carried != 0)
+        return end_of(
+            show_buffered_chunk(chunk_buffer, carried, chunk_counter, pause_at, screenful_size));
+    return display_end::finished;
+}
+
+// Standard output is flushed before the run ends; if anything written to it
+// was lost, the run has failed whatever it did otherwise.
+int finish(int status) {
+    return platform::flush_output() ? status : status_failure;
+}
+
+} // namespace
+
+int run_pager(int argument_count, char **words) {
+    // A count below 1 only comes from a caller that passes no program name;
+    // it has no file name either.
+    if (argument_count < 2)
+        return finish(write_usage() ? status_misuse : status_failure);
+
+    const uint16_t screenful_size = screenful_size_for(argument_count, words);
+    const int input = platform::open_input(words[1]);
+    if (input < 0)
+        return finish(write_open_failure(words[1]) ? status_misuse : status_failure);
+
+    const display_end end = display(input, screenful_size);
+    const bool closed = platform::close_input(input);
+    return finish(end == display_end::finished && closed ? status_ok : status_failure);
+}

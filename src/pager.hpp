@@ -1,0 +1,10 @@
+// The pager's entry routine: vorle filename [numlines].
+#pragma once
+
+constexpr int status_ok = 0;
+constexpr int status_misuse = 1;
+constexpr int status_failure = 255;
+
+// Runs the pager on the argument words (word 0 is the program's own name) and
+// gives the exit status. Standard output is flushed when it returns.
+int run_pager(int argument_count, char **words);

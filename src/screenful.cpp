@@ -1,0 +1,35 @@
+#include "screenful.hpp"
+
+#include "platform.hpp"
+
+namespace {
+
+constexpr char prompt[] = "\033[7m---MORE---[space to continue, or Q to quit] \033[m";
+
+// A space blanks the prompt's line and leaves the cursor at its start, so
+// the next chunk is written where the prompt stood.
+constexpr unsigned erase_width = 47;
+constexpr char erase_line[] = "\r                                               \r";
+static_assert(sizeof erase_line == 1 + erase_width + 1 + 1, "a CR, the blanks, a CR");
+
+constexpr int space_key = ' ';
+
+} // namespace
+
+uint16_t next_pause(uint16_t counter, uint16_t screenful_size) {
+    const uint32_t at = counter + (screenful_size - 1u - counter % screenful_size);
+    return at <= 0xFFFFu ? static_cast<uint16_t>(at) : static_cast<uint16_t>(screenful_size - 1);
+}
+
+check_answer pause_for_key() {
+    if (!platform::write_message(prompt))
+        return check_answer::write_failed;
+    for (;;) {
+        const int key = platform::read_key();
+        if (key < 0 || key == 'q' || key == 'Q')
+            return check_answer::quit;
+        if (key == space_key)
+            break;
+    }
+    return platform::write_message(erase_line) ? check_answer::go_on : check_answer::write_failed;
+}
