@@ -174,11 +174,16 @@ struct handled_signal {
     struct sigaction before;
 };
 
+// The dispositions that the key wait replaced, put back when it ends. The
+// wait spans several read_key calls, so they outlive any one of them.
+handled_signal handled[handled_signal_count];
+size_t handled_count;
+bool in_key_wait;
+
 // Installs the handlers for the key wait, except where a signal is ignored:
 // an ignored signal stays ignored.
-size_t install_key_wait_handlers(handled_signal *handled) {
-    size_t count = 0;
-    auto install = [&](int number, void (*handler)(int)) {
+void install_key_wait_handlers() {
+    auto install = [](int number, void (*handler)(int)) {
         struct sigaction before;
         if (sigaction(number, nullptr, &before) != 0 || before.sa_handler == SIG_IGN)
             return;
@@ -187,21 +192,40 @@ size_t install_key_wait_handlers(handled_signal *handled) {
         action.sa_handler = handler;
         sigemptyset(&action.sa_mask);
         if (sigaction(number, &action, nullptr) == 0)
-            handled[count++] = {number, before};
+            handled[handled_count++] = {number, before};
     };
     for (int number : ending_signals)
         install(number, end_by_signal);
     for (int number : stopping_signals)
         install(number, stop_by_signal);
     install(SIGCONT, continue_after_stop);
-    return count;
 }
 
-void remove_key_wait_handlers(const handled_signal *handled, size_t count) {
-    while (count > 0) {
-        --count;
-        sigaction(handled[count].number, &handled[count].before, nullptr);
+void remove_key_wait_handlers() {
+    while (handled_count > 0) {
+        --handled_count;
+        sigaction(handled[handled_count].number, &handled[handled_count].before, nullptr);
     }
+}
+
+// The terminal stays in key mode from the first key read at a prompt until
+// the program writes or ends. Going back to line mode between two dropped
+// keys would let a key typed in that moment be echoed, or Ctrl-C end the
+// program.
+void begin_key_wait() {
+    if (in_key_wait)
+        return;
+    install_key_wait_handlers();
+    enter_key_mode();
+    in_key_wait = true;
+}
+
+void end_key_wait() {
+    if (!in_key_wait)
+        return;
+    restore_terminal();
+    remove_key_wait_handlers();
+    in_key_wait = false;
 }
 
 ssize_t read_retrying(int descriptor, char *buffer, size_t size) {
@@ -213,14 +237,14 @@ ssize_t read_retrying(int descriptor, char *buffer, size_t size) {
 }
 
 int read_terminal_key() {
-    handled_signal handled[handled_signal_count];
-    const size_t handled_count = install_key_wait_handlers(handled);
-    enter_key_mode();
+    begin_key_wait();
     unsigned char key;
     const ssize_t got = read_retrying(STDIN_FILENO, reinterpret_cast<char *>(&key), 1);
-    restore_terminal();
-    remove_key_wait_handlers(handled, handled_count);
-    return got == 1 ? key : -1;
+    if (got != 1) {
+        end_key_wait();
+        return -1;
+    }
+    return key;
 }
 
 void find_key_source() {
@@ -273,10 +297,12 @@ bool close_input(int handle) {
 }
 
 bool write_text(const char *text, unsigned long length) {
+    end_key_wait();
     return queue_bytes(text, length);
 }
 
 bool write_message(const char *message) {
+    end_key_wait();
     if (stream_kind == stream_target::unknown) {
         struct stat status;
         const bool device = fstat(STDOUT_FILENO, &status) == 0 && S_ISCHR(status.st_mode);
@@ -306,6 +332,7 @@ int read_key() {
 }
 
 bool flush_output() {
+    end_key_wait();
     if (stream_held != 0 && !queue_bytes(stream_buffer, stream_held))
         return false;
     stream_held = 0;

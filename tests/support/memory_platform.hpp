@@ -1,0 +1,33 @@
+// A platform in memory for tests: the input file, the keys and standard
+// output are byte strings, so the pager's core can run inside a test process.
+// Standard output behaves as a redirected one: file text goes out at once,
+// the stream collects in its 512-byte buffer.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace memory_platform {
+
+struct setup {
+    std::string file;
+    bool file_exists = true;
+    std::string keys;
+    // The sizes of the blocks that reads hand out, used in turn and then
+    // again from the start; 0 is taken as 1. Empty: one block for the file.
+    std::string block_sizes;
+    // The read that reports an error instead of giving its block, counted
+    // from 0; negative: none fails.
+    long failing_read = -1;
+};
+
+// Starts a new run. Everything of the last one is forgotten.
+void reset(const setup &run);
+
+// What reached standard output so far.
+const std::string &output();
+
+// Whether the input file is open.
+bool input_open();
+
+} // namespace memory_platform

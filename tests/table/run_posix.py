@@ -1,0 +1,93 @@
+"""Runs the end-to-end table against the POSIX build: python3 run_posix.py VORLE
+
+Every redirected case runs twice: standard output to a pipe with the keys
+from a file, and standard output to a file with the keys from a pipe.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+import table
+
+TIME_LIMIT = 60
+
+
+def describe_difference(got, expected):
+    at = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b), min(len(got), len(expected)))
+    return "%d bytes, expected %d; first difference at %d: got %r, expected %r" % (
+        len(got), len(expected), at, got[max(0, at - 20):at + 20], expected[max(0, at - 20):at + 20])
+
+
+def run(program, case, folder, how):
+    keys_path = os.path.join(folder, "keys")
+    with open(keys_path, "wb") as keys:
+        keys.write(case["keys"])
+    command = [program] + case["words"]
+    if how == "pipe out, keys from a file":
+        with open(keys_path, "rb") as keys:
+            done = subprocess.run(command, cwd=folder, stdin=keys, stdout=subprocess.PIPE,
+                                  timeout=TIME_LIMIT)
+        return done.stdout, done.returncode
+    if how == "file out, keys from a pipe":
+        out_path = os.path.join(folder, "out")
+        with open(out_path, "wb") as out:
+            child = subprocess.Popen(command, cwd=folder, stdin=subprocess.PIPE, stdout=out)
+            try:
+                child.communicate(case["keys"], timeout=TIME_LIMIT)
+            finally:
+                child.kill()
+                child.wait()
+        with open(out_path, "rb") as out:
+            return out.read(), child.returncode
+    with open(keys_path, "rb") as keys:
+        if how == "full":
+            with open("/dev/full", "wb") as full:
+                done = subprocess.run(command, cwd=folder, stdin=keys, stdout=full, timeout=TIME_LIMIT)
+        elif how == "closed":
+            done = subprocess.run(command, cwd=folder, stdin=keys, timeout=TIME_LIMIT,
+                                  preexec_fn=lambda: os.close(1))
+        elif how == "broken pipe":
+            read_end, write_end = os.pipe()
+            os.close(read_end)
+            try:
+                done = subprocess.run(command, cwd=folder, stdin=keys, stdout=write_end,
+                                      timeout=TIME_LIMIT)
+            finally:
+                os.close(write_end)
+        else:
+            raise ValueError(how)
+    return b"", done.returncode
+
+
+def main():
+    program = os.path.abspath(sys.argv[1])
+    passed = failed = 0
+    for case in table.build_cases():
+        ways = ["pipe out, keys from a file", "file out, keys from a pipe"] \
+            if case["stdout"] == "redirected" else [case["stdout"]]
+        for how in ways:
+            with tempfile.TemporaryDirectory() as folder:
+                if case["file"] is not None:
+                    with open(os.path.join(folder, table.INPUT), "wb") as f:
+                        f.write(case["file"])
+                try:
+                    got, status = run(program, case, folder, how)
+                    problems = []
+                    if got != case["expected"]:
+                        problems.append(describe_difference(got, case["expected"]))
+                    if status != case["status"]:
+                        problems.append("status %d, expected %d" % (status, case["status"]))
+                except subprocess.TimeoutExpired:
+                    problems = ["no end within %d s" % TIME_LIMIT]
+            if problems:
+                failed += 1
+                print("FAIL %s (%s): %s" % (case["name"], how, "; ".join(problems)))
+            else:
+                passed += 1
+    print("table on POSIX: %d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

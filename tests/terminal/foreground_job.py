@@ -1,0 +1,47 @@
+"""Runs a program as the foreground job of the terminal on standard input, the
+way a job-control shell does, and reports on a descriptor what becomes of it:
+python3 foreground_job.py REPORT_FD PROGRAM [WORDS...]
+
+The program gets a process group of its own with this process, the session
+leader, as its parent in another group, so the group is not orphaned and a
+stop signal really stops it. The report lines are "started PID", "stopped
+SIGNAL" and "ended STATUS" (a negative status is the ending signal).
+"""
+import fcntl
+import os
+import signal
+import sys
+import termios
+
+
+def main():
+    report = os.fdopen(int(sys.argv[1]), "w", buffering=1)
+    program = sys.argv[2:]
+    os.setsid()
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+    # Handing the terminal to a group from outside the foreground raises SIGTTOU.
+    signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+    pid = os.fork()
+    if pid == 0:
+        os.setpgid(0, 0)
+        os.tcsetpgrp(0, os.getpid())
+        for number in (signal.SIGTTOU, signal.SIGPIPE):
+            signal.signal(number, signal.SIG_DFL)
+        os.execv(program[0], program)
+    try:
+        os.setpgid(pid, pid)
+        os.tcsetpgrp(0, pid)
+    except OSError:
+        pass  # the child has done it already and may have run its program
+    report.write("started %d\n" % pid)
+    while True:
+        _, status = os.waitpid(pid, os.WUNTRACED)
+        if os.WIFSTOPPED(status):
+            report.write("stopped %d\n" % os.WSTOPSIG(status))
+            continue
+        report.write("ended %d\n" % os.waitstatus_to_exitcode(status))
+        return
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,219 @@
+"""The pager on a terminal, through a pseudo-terminal:
+python3 test_terminal.py VORLE
+
+Every wait has a time limit, and every child is ended and reaped.
+"""
+import os
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+PROGRAM = None
+PROMPT = b"\033[7m---MORE---[space to continue, or Q to quit] \033[m"
+ERASE = b"\r" + b" " * 47 + b"\r"
+TIME_LIMIT = 10
+FOREGROUND_JOB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "foreground_job.py")
+
+
+def lines(first, last):
+    # The terminal's output processing turns each line feed into CR LF.
+    return b"".join(b"line %d\r\n" % n for n in range(first, last + 1))
+
+
+class Session:
+    """vorle on a pseudo-terminal of its own, as the terminal's foreground job."""
+
+    def __init__(self, line_count, words=(), before_start=b""):
+        self.folder = tempfile.TemporaryDirectory()
+        path = os.path.join(self.folder.name, "input.txt")
+        with open(path, "wb") as f:
+            f.write(b"".join(b"line %d\n" % n for n in range(1, line_count + 1)))
+        self.master, self.slave = os.openpty()
+        self.settings_before = termios.tcgetattr(self.slave)
+        if before_start:
+            os.write(self.master, before_start)
+        report_read, report_write = os.pipe()
+        self.job = subprocess.Popen(
+            [sys.executable, FOREGROUND_JOB, str(report_write), PROGRAM, path] + list(words),
+            stdin=self.slave, stdout=self.slave, stderr=self.slave, pass_fds=(report_write,))
+        os.close(report_write)
+        self.report = report_read
+        self.report_lines = b""
+        self.output = b""
+        self.ended = None
+        self.pid = int(self.next_report(b"started"))
+
+    def next_report(self, kind, time_limit=TIME_LIMIT):
+        """Waits for the job's next report line and gives its value."""
+        deadline = time.monotonic() + time_limit
+        while b"\n" not in self.report_lines:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.report], [], [], left)[0]:
+                raise AssertionError("no %r report within %d s" % (kind, time_limit))
+            data = os.read(self.report, 4096)
+            if not data:
+                raise AssertionError("the job ended without a %r report" % kind)
+            self.report_lines += data
+        line, self.report_lines = self.report_lines.split(b"\n", 1)
+        got_kind, value = line.split(b" ")
+        if got_kind != kind:
+            raise AssertionError("report %r, expected %r" % (line, kind))
+        return value
+
+    def read_until(self, wanted, time_limit=TIME_LIMIT):
+        deadline = time.monotonic() + time_limit
+        while wanted not in self.output:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError("%r did not appear; output so far ends %r" % (wanted, self.output[-200:]))
+            ready, _, _ = select.select([self.master], [], [], left)
+            if ready:
+                try:
+                    self.output += os.read(self.master, 65536)
+                except OSError:  # the terminal has no other end any more
+                    time.sleep(0.01)
+        return self.output
+
+    def count(self, wanted):
+        return self.output.count(wanted)
+
+    def type(self, keys):
+        os.write(self.master, keys)
+
+    def signal(self, number):
+        os.kill(self.pid, number)
+
+    def settings(self):
+        return termios.tcgetattr(self.slave)
+
+    def wait(self):
+        """Waits for the program's end and gives its status."""
+        self.ended = int(self.next_report(b"ended"))
+        self.job.wait(timeout=TIME_LIMIT)
+        self.read_rest()
+        return self.ended
+
+    def read_rest(self):
+        while select.select([self.master], [], [], 0)[0]:
+            try:
+                data = os.read(self.master, 65536)
+            except OSError:
+                break
+            if not data:
+                break
+            self.output += data
+
+    def close(self):
+        if self.job.poll() is None:
+            if self.ended is None:
+                os.kill(self.pid, signal.SIGKILL)
+            self.job.kill()
+        self.job.wait(timeout=TIME_LIMIT)
+        for descriptor in (self.report, self.master, self.slave):
+            os.close(descriptor)
+        self.folder.cleanup()
+
+
+class TerminalTest(unittest.TestCase):
+    def session(self, *args, **kwargs):
+        s = Session(*args, **kwargs)
+        self.addCleanup(s.close)
+        return s
+
+    def at_prompt(self, s, wanted=PROMPT):
+        """Waits until wanted is on the screen and the key wait has begun:
+        keys typed before then would meet the terminal's own line mode."""
+        s.read_until(wanted)
+        self.wait_for_key_mode(s)
+
+    def wait_for_key_mode(self, s):
+        deadline = time.monotonic() + TIME_LIMIT
+        while s.settings()[3] & termios.ECHO:
+            self.assertLess(time.monotonic(), deadline, "the key wait never began")
+            time.sleep(0.01)
+
+    def test_prompt_is_shown_before_the_wait(self):
+        s = self.session(45)
+        self.at_prompt(s)
+        self.assertEqual(s.output, lines(1, 19) + PROMPT)
+        self.assertIsNone(s.job.poll())
+
+    def test_one_key_acts_without_enter_and_is_not_echoed(self):
+        s = self.session(45)
+        self.at_prompt(s)
+        s.type(b" ")
+        self.at_prompt(s, lines(20, 39) + PROMPT)
+        self.assertEqual(s.output, lines(1, 19) + PROMPT + ERASE + lines(20, 39) + PROMPT)
+
+    def test_other_keys_are_dropped(self):
+        s = self.session(45)
+        self.at_prompt(s)
+        # Ctrl-C, Enter, x, Escape, an arrow key's sequence, Ctrl-Z, Ctrl-\ and Ctrl-S.
+        for key in [b"\x03", b"\r", b"x", b"\x1b", b"\x1b[A", b"\x1a", b"\x1c", b"\x13"]:
+            s.type(key)
+        s.type(b" ")
+        self.at_prompt(s, lines(20, 39) + PROMPT)
+        self.assertEqual(s.output, lines(1, 19) + PROMPT + ERASE + lines(20, 39) + PROMPT)
+        s.type(b"q")
+        self.assertEqual(s.wait(), 0)
+
+    def test_keys_typed_ahead_are_kept(self):
+        s = self.session(100, before_start=b"   q")
+        self.assertEqual(s.wait(), 0)
+        self.assertEqual(s.count(PROMPT), 4)
+        self.assertTrue(s.output.endswith(lines(60, 79) + PROMPT), s.output[-300:])
+        self.assertNotIn(b"line 80\r", s.output)
+
+    def test_q_leaves_the_prompt_and_the_settings(self):
+        for key in [b"q", b"Q"]:
+            with self.subTest(key=key):
+                s = self.session(45)
+                self.at_prompt(s)
+                s.type(key)
+                self.assertEqual(s.wait(), 0)
+                self.assertEqual(s.output, lines(1, 19) + PROMPT)
+                self.assertEqual(s.settings(), s.settings_before)
+
+    def test_settings_are_restored_at_the_end_of_the_file(self):
+        s = self.session(45)
+        self.at_prompt(s)
+        s.type(b" ")
+        self.at_prompt(s, lines(20, 39) + PROMPT)
+        s.type(b" ")
+        self.assertEqual(s.wait(), 0)
+        self.assertTrue(s.output.endswith(ERASE + lines(40, 45)))
+        self.assertEqual(s.settings(), s.settings_before)
+
+    def test_a_signal_at_the_prompt_restores_the_settings(self):
+        for number in [signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT]:
+            with self.subTest(signal=number):
+                s = self.session(45)
+                self.at_prompt(s)
+                self.assertNotEqual(s.settings(), s.settings_before)
+                s.signal(number)
+                self.assertEqual(s.wait(), -number)
+                self.assertEqual(s.settings(), s.settings_before)
+
+    def test_a_stop_at_the_prompt_restores_and_resumes(self):
+        s = self.session(45)
+        self.at_prompt(s)
+        s.signal(signal.SIGTSTP)
+        self.assertEqual(int(s.next_report(b"stopped")), signal.SIGTSTP)
+        self.assertEqual(s.settings(), s.settings_before)
+        s.signal(signal.SIGCONT)
+        self.wait_for_key_mode(s)
+        # In line mode the q would wait for an Enter; in key mode it ends the run.
+        s.type(b"q")
+        self.assertEqual(s.wait(), 0)
+        self.assertEqual(s.output, lines(1, 19) + PROMPT)
+        self.assertEqual(s.settings(), s.settings_before)
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
