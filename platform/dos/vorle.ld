@@ -1,0 +1,17 @@
+/* VORLE.COM: one flat image loaded at offset 0100h, the start-up code first. */
+OUTPUT_FORMAT(binary)
+ENTRY(_start)
+SECTIONS
+{
+    . = 0x100;
+    .text : { *(.startup) *(.text .text.*) }
+    .rodata : { *(.rodata .rodata.*) }
+    .data : { *(.data .data.*) }
+    .bss (NOLOAD) : {
+        __bss_start = .;
+        *(.bss .bss.*) *(COMMON)
+        __bss_end = .;
+    }
+    /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) }
+}
+PROVIDE(program_segment_prefix = 0);

@@ -1,0 +1,205 @@
+"""Runs the end-to-end table against the DOS build in DOSBox:
+python3 run_dos.py VORLE.COM
+
+All cases run in one DOSBox start: each case gets a folder of its own with
+its input file and keys file, and one batch file runs them all with standard
+input and output redirected, recording each exit status. The cases that
+cannot run under DOS are listed with the reason. Besides the shared table,
+DOS-only cases check how the start-up splits the command tail into words.
+
+Without dosbox the run is reported as skipped (exit status 77), except in CI
+(VORLE_CI set), where it fails.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import table
+
+SKIPPED = 77
+TIME_LIMIT = 900
+DOS_INPUT = "INPUT.TXT"
+LONGEST_TAIL = 126
+# The exit statuses that a case's batch lines tell apart, highest first:
+# "if errorlevel N" holds for every status of N or more.
+STATUS_STEPS = [(255, "255"), (2, "2 to 254"), (1, "1"), (0, "0")]
+
+CONFIGURATION = """[sdl]
+output=surface
+[cpu]
+core=normal
+cycles=max
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+"""
+
+
+def quote_word(word):
+    """Writes a word so that the start-up's splitting gives it back."""
+    if word and not any(c in word for c in ' \t"'):
+        return word
+    return '"' + word.replace('"', '\\"') + '"'
+
+
+def tail_case(name, tail, expected, status, file=None, keys=b""):
+    return dict(name=name, tail=tail, file=file, keys=keys, expected=expected, status=status)
+
+
+def tail_cases():
+    """DOS-only cases: command tails as typed, seen through the open-failure
+    message (which echoes word 1 unchanged) or through the screenful size."""
+    def failure(name):
+        return b"Can't open file: " + name + b"\r\n"
+
+    lines = table.numbered_lines(30)
+    spaces = b" " * 100
+
+    def paging(size):
+        return table.paged(lines, size, spaces)
+
+    return [
+        tail_case("a quoted word keeps its spaces and tabs", '"my  file\t.txt"',
+                  failure(b"my  file\t.txt"), 1),
+        tail_case("a run of separators counts as one", ' \t  \t missing.txt  \t ',
+                  failure(b"missing.txt"), 1),
+        tail_case("a backslash before a quote gives a quote", 'a\\"b.txt',
+                  failure(b'a"b.txt'), 1),
+        tail_case("an escaped quote inside a quoted word", '"say \\"hi\\" now"',
+                  failure(b'say "hi" now'), 1),
+        tail_case("a backslash elsewhere stays", 'dir\\name.txt', failure(b"dir\\name.txt"), 1),
+        tail_case("a quote ends the word in progress", 'ab"cd ef"', failure(b"ab"), 1),
+        tail_case("a quoted word runs to the end without its closing quote", '"open end.txt',
+                  failure(b"open end.txt"), 1),
+        tail_case("an empty quoted word is a word", '"" input.txt', failure(b""), 1),
+        tail_case("a quoted numlines", 'input.txt "5"', paging(4), 0, file=b"".join(lines),
+                  keys=spaces),
+        tail_case("tabs separate numlines", '\tinput.txt\t\t6', paging(5), 0,
+                  file=b"".join(lines), keys=spaces),
+        tail_case("numlines with a space inside quotes is still three words", 'input.txt "5 x"',
+                  paging(4), 0, file=b"".join(lines), keys=spaces),
+        tail_case("four words ignore numlines", 'input.txt 5 x', paging(20), 0,
+                  file=b"".join(lines), keys=spaces),
+        tail_case("an empty quoted fourth word counts", 'input.txt 5 ""', paging(20), 0,
+                  file=b"".join(lines), keys=spaces),
+    ]
+
+
+def shared_cases():
+    """The shared table's cases that can run under DOS, as tails, and the
+    ones left out with their reasons."""
+    runnable, left_out = [], []
+    for case in table.build_cases():
+        if not case["dos"]:
+            left_out.append((case["name"], case["why_not_dos"]))
+            continue
+        tail = " ".join(quote_word(word) for word in case["words"])
+        if len(tail) + 1 > LONGEST_TAIL:
+            left_out.append((case["name"], "the command line is over 126 characters"))
+            continue
+        runnable.append(tail_case(case["name"], tail, case["expected"], case["status"],
+                                  case["file"], case["keys"]))
+    return runnable, left_out
+
+
+def batch_lines(number, tail):
+    folder = "T%03d" % number
+    lines = ["cd \\" + folder,
+             "C:\\VORLE.COM < KEYS.TXT > OUT.TXT %s" % tail]
+    for value, label in STATUS_STEPS:
+        lines.append("if errorlevel %d goto S%d_%d" % (value, number, value))
+    for value, label in STATUS_STEPS:
+        lines += [":S%d_%d" % (number, value), "echo %s> STATUS.TXT" % label,
+                  "goto E%d" % number]
+    lines += [":E%d" % number, "cd \\"]
+    return lines
+
+
+def run_in_dosbox(dosbox, program, cases, drive):
+    shutil.copy(program, os.path.join(drive, "VORLE.COM"))
+    lines = []
+    for number, case in enumerate(cases):
+        folder = os.path.join(drive, "T%03d" % number)
+        os.mkdir(folder)
+        if case["file"] is not None:
+            with open(os.path.join(folder, DOS_INPUT), "wb") as f:
+                f.write(case["file"])
+        # Without its keys file DOSBox's shell would leave the keyboard as
+        # standard input, and the case would wait for ever.
+        with open(os.path.join(folder, "KEYS.TXT"), "wb") as f:
+            f.write(case["keys"])
+        lines += batch_lines(number, case["tail"])
+    lines.append("exit")
+    with open(os.path.join(drive, "RUN.BAT"), "wb") as f:
+        f.write("".join(line + "\r\n" for line in lines).encode("latin-1"))
+    configuration = os.path.join(drive, "..", "dosbox.conf")
+    with open(configuration, "w") as f:
+        f.write(CONFIGURATION)
+    environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    subprocess.run([dosbox, "-conf", configuration, "-noconsole", "-c", "mount c " + drive,
+                    "-c", "c:", "-c", "RUN.BAT"], env=environment, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TIME_LIMIT)
+
+
+def result_of(drive, number):
+    folder = os.path.join(drive, "T%03d" % number)
+
+    def read(name):
+        path = os.path.join(folder, name)
+        if not os.path.exists(path):
+            return None
+        with open(path, "rb") as f:
+            return f.read()
+    status = read("STATUS.TXT")
+    return read("OUT.TXT"), status.strip().decode("latin-1") if status is not None else None
+
+
+def main():
+    program = os.path.abspath(sys.argv[1])
+    dosbox = shutil.which("dosbox")
+    if dosbox is None:
+        if os.environ.get("VORLE_CI"):
+            print("table on DOS: dosbox not found, and CI needs it")
+            return 1
+        print("table on DOS: skipped, dosbox not found")
+        return SKIPPED
+    runnable, left_out = shared_cases()
+    cases = runnable + tail_cases()
+    with tempfile.TemporaryDirectory() as top:
+        drive = os.path.join(top, "c")
+        os.mkdir(drive)
+        run_in_dosbox(dosbox, program, cases, drive)
+        passed = failed = 0
+        for number, case in enumerate(cases):
+            got, status = result_of(drive, number)
+            expected_status = next(label for value, label in STATUS_STEPS if case["status"] >= value)
+            problems = []
+            if got is None or status is None:
+                problems.append("the case did not run")
+            else:
+                if got != case["expected"]:
+                    problems.append(describe_difference(got, case["expected"]))
+                if status != expected_status:
+                    problems.append("status %s, expected %s" % (status, expected_status))
+            if problems:
+                failed += 1
+                print("FAIL %s [%s]: %s" % (case["name"], case["tail"], "; ".join(problems)))
+            else:
+                passed += 1
+    for name, reason in left_out:
+        print("left out: %s (%s)" % (name, reason))
+    print("table on DOS: %d passed, %d failed, %d left out" % (passed, failed, len(left_out)))
+    return 1 if failed else 0
+
+
+def describe_difference(got, expected):
+    at = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b), min(len(got), len(expected)))
+    return "%d bytes, expected %d; first difference at %d: got %r, expected %r" % (
+        len(got), len(expected), at, got[max(0, at - 20):at + 20], expected[max(0, at - 20):at + 20])
+
+
+if __name__ == "__main__":
+    sys.exit(main())
