@@ -16,7 +16,7 @@ constexpr unsigned chunk_buffer_size = 512;
 constexpr unsigned longest_chunk = 509;
 static_assert(longest_chunk + 1 < chunk_buffer_size, "a chunk and its zero fit");
 
-constexpr char usage_lines[][56] = {
+constexpr const char *usage_lines[] = {
     "Usage: vorle filename [numlines]\n\n",
     "       where \"numlines\" is the number of text lines\n",
     "       of a screenful (default=20)\n",
@@ -53,6 +53,24 @@ check_answer show_buffered_chunk(const char *chunk, unsigned length, uint16_t &c
                : check_answer::write_failed;
 }
 
+// Where the chunk that begins at p ends when room more bytes may join it:
+// behind its line feed, or after room bytes. nullptr when the block ends
+// first and the chunk goes on in the next block.
+const char *chunk_end_within(const char *p, const char *end, unsigned room) {
+    const char *limit = static_cast<unsigned long>(end - p) > room ? p + room : end;
+    const char *line_feed = platform::find_byte(p, limit, '\n');
+    if (line_feed != limit)
+        return line_feed + 1;
+    return static_cast<unsigned long>(limit - p) == room ? limit : nullptr;
+}
+
+// Appends [from, to) to the carried bytes of a chunk; gives their new count.
+unsigned carry(char *chunk_buffer, unsigned carried, const char *from, const char *to) {
+    while (from != to)
+        chunk_buffer[carried++] = *from++;
+    return carried;
+}
+
 display_end display(int input, uint16_t screenful_size) {
     char chunk_buffer[chunk_buffer_size];
     unsigned carried = 0; // bytes of a chunk that the last block boundary cut
@@ -70,33 +88,23 @@ display_end display(int input, uint16_t screenful_size) {
         const char *const end = block + count;
 
         if (carried != 0) {
-            const unsigned room = longest_chunk - carried;
-            const char *limit = static_cast<unsigned long>(end - p) > room ? p + room : end;
-            const char *line_feed = platform::find_byte(p, limit, '\n');
-            const char *chunk_end = line_feed != limit ? line_feed + 1 : limit;
-            for (; p != chunk_end; ++p)
-                chunk_buffer[carried++] = *p;
-            if (line_feed == limit && carried != longest_chunk)
+            const char *chunk_end = chunk_end_within(p, end, longest_chunk - carried);
+            carried = carry(chunk_buffer, carried, p, chunk_end != nullptr ? chunk_end : end);
+            if (chunk_end == nullptr)
                 continue;
             const check_answer answer =
                 show_buffered_chunk(chunk_buffer, carried, chunk_counter, pause_at, screenful_size);
             if (answer != check_answer::go_on)
                 return end_of(answer);
             carried = 0;
+            p = chunk_end;
         }
 
         const char *span = p; // text let through but not yet written
         const char *zero = platform::find_byte(p, end, '\0');
         while (p != end) {
-            const char *limit =
-                static_cast<unsigned long>(end - p) > longest_chunk ? p + longest_chunk : end;
-            const char *line_feed = platform::find_byte(p, limit, '\n');
-            const char *chunk_end;
-            if (line_feed != limit)
-                chunk_end = line_feed + 1;
-            else if (limit - p == longest_chunk)
-                chunk_end = limit;
-            else
+            const char *chunk_end = chunk_end_within(p, end, longest_chunk);
+            if (chunk_end == nullptr)
                 break;
             if (chunk_counter == pause_at) {
                 // The text before the prompt must be out before the prompt.
@@ -117,8 +125,7 @@ display_end display(int input, uint16_t screenful_size) {
         }
         if (!platform::write_text(span, static_cast<unsigned long>(p - span)))
             return display_end::failed;
-        for (; p != end; ++p)
-            chunk_buffer[carried++] = *p;
+        carried = carry(chunk_buffer, 0, p, end);
     }
 
     // A last line without a line feed is a chunk of its own.

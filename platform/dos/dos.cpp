@@ -109,7 +109,7 @@ uint8_t far_byte(uint16_t segment, uint16_t offset) {
 char input_block[input_request_size];
 char stream_buffer[platform::stream_buffer_size];
 unsigned stream_held;
-enum class target { unknown, device, other };
+enum class target : uint8_t { unknown, device, other };
 target stream_target;
 target key_target;
 bool output_failed;
