@@ -12,7 +12,6 @@ std::string stream_held;
 std::string block;
 size_t file_position;
 size_t block_turn;
-long reads_done;
 bool open_now;
 size_t key_position;
 
@@ -28,7 +27,6 @@ void reset(const setup &run) {
     stream_held.clear();
     file_position = 0;
     block_turn = 0;
-    reads_done = 0;
     open_now = false;
     key_position = 0;
 }
@@ -55,13 +53,16 @@ int open_input(const char *) {
 long read_input(int handle, const char **bytes) {
     if (handle != the_handle || !open_now)
         return -1;
-    if (reads_done++ == current.failing_read)
+    if (file_position == current.file.size() && current.read_fails_at_end)
         return -1;
     size_t size = current.file.size() - file_position;
     if (!current.block_sizes.empty()) {
-        const size_t wanted = static_cast<unsigned char>(
-            current.block_sizes[block_turn++ % current.block_sizes.size()]);
-        size = wanted == 0 ? 1 : (wanted < size ? wanted : size);
+        const size_t turn = block_turn++ % current.block_sizes.size();
+        size_t wanted = static_cast<unsigned char>(current.block_sizes[turn]);
+        if (wanted == 0)
+            wanted = 1;
+        if (wanted < size)
+            size = wanted;
     }
     // The last block is spoilt first, so that a core that kept using it
     // would show it in its output.

@@ -16,9 +16,8 @@ struct setup {
     // The sizes of the blocks that reads hand out, used in turn and then
     // again from the start; 0 is taken as 1. Empty: one block for the file.
     std::string block_sizes;
-    // The read that reports an error instead of giving its block, counted
-    // from 0; negative: none fails.
-    long failing_read = -1;
+    // The read at the end of the file reports an error instead.
+    bool read_fails_at_end = false;
 };
 
 // Starts a new run. Everything of the last one is forgotten.

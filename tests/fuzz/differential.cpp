@@ -1,0 +1,86 @@
+#include "differential.hpp"
+
+#include "memory_platform.hpp"
+#include "pager.hpp"
+#include "reference.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+struct reader {
+    const uint8_t *data;
+    size_t size;
+
+    uint8_t byte() {
+        if (size == 0)
+            return 0;
+        --size;
+        return *data++;
+    }
+    std::string bytes(size_t count) {
+        if (count > size)
+            count = size;
+        std::string taken(reinterpret_cast<const char *>(data), count);
+        data += count;
+        size -= count;
+        return taken;
+    }
+};
+
+void show_difference(const char *what, const std::string &got, const std::string &expected) {
+    size_t at = 0;
+    while (at < got.size() && at < expected.size() && got[at] == expected[at])
+        ++at;
+    std::fprintf(stderr, "%s: %zu bytes, reference %zu; first difference at byte %zu\n", what,
+                 got.size(), expected.size(), at);
+}
+
+} // namespace
+
+void check_input(const uint8_t *data, size_t size) {
+    reader in{data, size};
+    const uint8_t flags = in.byte();
+    reference_input input;
+    input.argument_count = 1 + (flags & 3);
+    input.file_exists = (flags & 4) == 0;
+    input.read_fails_at_end = (flags & 8) != 0;
+    input.file_name = "input.txt";
+    input.numlines = in.bytes(in.byte() & 15);
+    const std::string block_sizes = in.bytes(in.byte() & 7);
+    const size_t key_count = in.byte() | static_cast<size_t>(in.byte()) << 8;
+    input.keys = in.bytes(key_count);
+    input.file = in.bytes(in.size);
+
+    memory_platform::setup run;
+    run.file = input.file;
+    run.file_exists = input.file_exists;
+    run.keys = input.keys;
+    run.block_sizes = block_sizes;
+    run.read_fails_at_end = input.read_fails_at_end;
+    memory_platform::reset(run);
+
+    std::string program = "vorle", numlines = input.numlines, extra = "extra";
+    char *words[] = {&program[0], &input.file_name[0], &numlines[0], &extra[0], nullptr};
+    const int status = run_pager(input.argument_count, words);
+    const std::string &output = memory_platform::output();
+
+    const reference_result expected = reference_pager(input);
+    bool same = true;
+    if (output != expected.output) {
+        show_difference("output", output, expected.output);
+        same = false;
+    }
+    if (status != expected.status) {
+        std::fprintf(stderr, "status %d, reference %d\n", status, expected.status);
+        same = false;
+    }
+    if (memory_platform::input_open()) {
+        std::fprintf(stderr, "the input was left open\n");
+        same = false;
+    }
+    if (!same)
+        std::abort();
+}

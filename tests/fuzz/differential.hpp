@@ -1,0 +1,16 @@
+// The differential check of the pager against its plain reference.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Decodes one test input, runs it through the pager on the memory platform
+// and through the reference, and aborts with a report if output or status
+// differ. The input's layout:
+//   byte 0        bits 0-1: the argument count minus 1; bit 2: no such file;
+//                 bit 3: the read at the end of the file fails
+//   byte 1        the numlines word's length (low 4 bits), then the word
+//   next byte     how many block sizes follow (low 3 bits), then the sizes
+//   next 2 bytes  the number of key bytes (little-endian), then the keys
+//   the rest      the file
+void check_input(const uint8_t *data, size_t size);

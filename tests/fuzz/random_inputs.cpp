@@ -1,0 +1,114 @@
+// Runs the differential check on inputs built from a fixed seed, and on any
+// input files named on the command line (the seed corpus, or a case that a
+// fuzzer found):
+//   vorle_differential [--inputs N] [--seed S] [FILE...]
+// An input that shows a difference is saved as differential-failure.bin.
+#include "differential.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string current_input;
+
+void save_failing_input(int) {
+    if (FILE *f = std::fopen("differential-failure.bin", "wb")) {
+        std::fwrite(current_input.data(), 1, current_input.size(), f);
+        std::fclose(f);
+    }
+    std::signal(SIGABRT, SIG_DFL);
+    std::raise(SIGABRT);
+}
+
+void check(const std::string &input) {
+    current_input = input;
+    check_input(reinterpret_cast<const uint8_t *>(input.data()), input.size());
+}
+
+// An input in the layout check_input reads, shaped to reach the interesting
+// places: short screenfuls, long lines, zero bytes, odd block sizes.
+std::string random_input(std::mt19937 &random) {
+    auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+    std::string input;
+    unsigned flags = below(10) < 7 ? 2 : below(4);
+    if (below(20) == 0)
+        flags |= 4;
+    if (below(6) == 0)
+        flags |= 8;
+    input += static_cast<char>(flags);
+
+    static const char *const numlines[] = {"5", "6", "4", "20", "7x", " -3", "40000", "+9", "0"};
+    std::string word = numlines[below(sizeof numlines / sizeof *numlines)];
+    if (below(4) == 0)
+        word = std::to_string(below(40));
+    input += static_cast<char>(word.size());
+    input += word;
+
+    const unsigned block_count = below(8);
+    input += static_cast<char>(block_count);
+    for (unsigned n = 0; n < block_count; ++n)
+        input += static_cast<char>(below(3) == 0 ? below(8) : below(256));
+
+    std::string keys;
+    const unsigned key_count = below(300);
+    for (unsigned n = 0; n < key_count; ++n) {
+        const unsigned pick = below(100);
+        keys += pick < 85 ? ' ' : pick == 85 ? 'q' : pick == 86 ? 'Q' : static_cast<char>(below(256));
+    }
+    input += static_cast<char>(keys.size() & 0xFF);
+    input += static_cast<char>(keys.size() >> 8);
+    input += keys;
+
+    const unsigned piece_count = below(60);
+    for (unsigned n = 0; n < piece_count; ++n) {
+        const unsigned kind = below(10);
+        unsigned length = kind < 6 ? below(20) : kind < 9 ? 500 + below(30) : 1000 + below(600);
+        std::string piece(length, 'a');
+        for (char &c : piece) {
+            const unsigned pick = below(100);
+            c = pick == 0 ? '\0' : pick == 1 ? '\r' : pick == 2 ? '\x1a' : static_cast<char>('a' + below(26));
+        }
+        input += piece;
+        if (below(5) != 0)
+            input += '\n';
+    }
+    return input;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    unsigned long count = 20000, seed = 1;
+    std::vector<std::string> files;
+    for (int n = 1; n < argc; ++n) {
+        if (std::strcmp(argv[n], "--inputs") == 0 && n + 1 < argc)
+            count = std::strtoul(argv[++n], nullptr, 10);
+        else if (std::strcmp(argv[n], "--seed") == 0 && n + 1 < argc)
+            seed = std::strtoul(argv[++n], nullptr, 10);
+        else
+            files.push_back(argv[n]);
+    }
+    std::signal(SIGABRT, save_failing_input);
+    for (const std::string &name : files) {
+        std::ifstream file(name, std::ios::binary);
+        if (!file) {
+            std::fprintf(stderr, "cannot read %s\n", name.c_str());
+            return 1;
+        }
+        check(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
+    }
+    std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
+    for (unsigned long n = 0; n < count; ++n)
+        check(random_input(random));
+    std::printf("differential: %zu files and %lu random inputs, no difference\n", files.size(),
+                count);
+    return 0;
+}

@@ -1,0 +1,23 @@
+// The pager written the plain way: one byte at a time, one chunk at a time,
+// straight from its description. The fast core must give the same output and
+// status for every input.
+#pragma once
+
+#include <string>
+
+struct reference_input {
+    int argument_count; // 1 to 4, the program's name included
+    std::string file_name;
+    std::string numlines;
+    bool file_exists;
+    std::string file;
+    bool read_fails_at_end; // the read after the last byte fails instead of ending
+    std::string keys;
+};
+
+struct reference_result {
+    std::string output;
+    int status;
+};
+
+reference_result reference_pager(const reference_input &input);
