@@ -64,6 +64,31 @@ const char *chunk_end_within(const char *p, const char *end, unsigned room) {
     return static_cast<unsigned long>(limit - p) == room ? limit : nullptr;
 }
 
+// The windows in which line feeds are counted in bulk: shorter than a
+// chunk, so that no chunk is cut inside one, and made of parts whose counts
+// fit a byte. Byte-wide sums over whole vectors are what optimising
+// compilers turn this plain loop into.
+constexpr unsigned window_part_size = 240;
+constexpr unsigned window_size = 2 * window_part_size;
+static_assert(window_size < longest_chunk, "a window holds no cut chunk");
+
+unsigned count_line_feeds_in_window(const char *window) {
+    unsigned count = 0;
+    for (unsigned part = 0; part != window_size; part += window_part_size) {
+        unsigned char part_count = 0;
+        for (unsigned n = 0; n != window_part_size; ++n)
+            part_count = static_cast<unsigned char>(part_count + (window[part + n] == '\n'));
+        count += part_count;
+    }
+    return count;
+}
+
+const char *after_last_line_feed(const char *begin, const char *end) {
+    while (end != begin && end[-1] != '\n')
+        --end;
+    return end;
+}
+
 // Appends [from, to) to the carried bytes of a chunk; gives their new count.
 unsigned carry(char *chunk_buffer, unsigned carried, const char *from, const char *to) {
     while (from != to)
@@ -102,7 +127,22 @@ display_end display(int input, uint16_t screenful_size) {
 
         const char *span = p; // text let through but not yet written
         const char *zero = platform::find_byte(p, end, '\0');
+        const char *counted_to = p; // windows before here reach the next pause
         while (p != end) {
+            // Within a window, the chunks that end there are its line
+            // feeds. Windows with no zero byte, with a line feed, and whose
+            // chunks all come before the next pause are counted whole
+            // instead of chunk by chunk.
+            if (p >= counted_to && static_cast<unsigned long>(zero - p) >= window_size) {
+                const unsigned line_feeds = count_line_feeds_in_window(p);
+                if (line_feeds != 0 &&
+                    line_feeds < static_cast<uint16_t>(pause_at - chunk_counter)) {
+                    chunk_counter = static_cast<uint16_t>(chunk_counter + line_feeds);
+                    p = after_last_line_feed(p, p + window_size);
+                    continue;
+                }
+                counted_to = p + window_size;
+            }
             const char *chunk_end = chunk_end_within(p, end, longest_chunk);
             if (chunk_end == nullptr)
                 break;
@@ -111,6 +151,7 @@ display_end display(int input, uint16_t screenful_size) {
                 if (!platform::write_text(span, static_cast<unsigned long>(p - span)))
                     return display_end::failed;
                 span = p;
+                counted_to = p;
             }
             const check_answer answer = screenful_check(chunk_counter, pause_at, screenful_size);
             if (answer != check_answer::go_on)

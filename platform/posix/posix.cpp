@@ -22,7 +22,9 @@
 
 namespace {
 
-constexpr size_t input_block_size = 128 * 1024;
+// One pipe's worth by default: larger blocks made whole-file copies into a
+// pipe slower, not faster.
+constexpr size_t input_block_size = 64 * 1024;
 constexpr size_t output_queue_size = 64 * 1024;
 constexpr size_t key_buffer_size = 4096;
 
@@ -105,14 +107,24 @@ bool queue_bytes(const char *bytes, size_t length) {
     return true;
 }
 
-bool put_stream_byte(char byte) {
+bool put_stream_bytes(const char *bytes, size_t length) {
     if (stream_kind == stream_target::device)
-        return queue_bytes(&byte, 1);
-    stream_buffer[stream_held++] = byte;
-    if (stream_held < sizeof stream_buffer)
-        return true;
-    stream_held = 0;
-    return queue_bytes(stream_buffer, sizeof stream_buffer);
+        return queue_bytes(bytes, length);
+    while (length > 0) {
+        size_t room = sizeof stream_buffer - stream_held;
+        if (room > length)
+            room = length;
+        memcpy(stream_buffer + stream_held, bytes, room);
+        stream_held += room;
+        bytes += room;
+        length -= room;
+        if (stream_held == sizeof stream_buffer) {
+            stream_held = 0;
+            if (!queue_bytes(stream_buffer, sizeof stream_buffer))
+                return false;
+        }
+    }
+    return true;
 }
 
 void restore_terminal() {
@@ -308,9 +320,17 @@ bool write_message(const char *message) {
         const bool device = fstat(STDOUT_FILENO, &status) == 0 && S_ISCHR(status.st_mode);
         stream_kind = device ? stream_target::device : stream_target::other;
     }
-    for (; *message != '\0'; ++message)
-        if ((*message == '\n' && !put_stream_byte('\r')) || !put_stream_byte(*message))
+    while (*message != '\0') {
+        const size_t line_length = strcspn(message, "\n");
+        if (!put_stream_bytes(message, line_length))
             return false;
+        message += line_length;
+        if (*message == '\n') {
+            if (!put_stream_bytes("\r\n", 2))
+                return false;
+            ++message;
+        }
+    }
     return stream_kind == stream_target::device ? flush_queue() : !output_failed;
 }
 
