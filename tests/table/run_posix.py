@@ -19,11 +19,11 @@ def describe_difference(got, expected):
         len(got), len(expected), at, got[max(0, at - 20):at + 20], expected[max(0, at - 20):at + 20])
 
 
-def run(program, case, folder, how):
+def run(command_start, case, folder, how):
     keys_path = os.path.join(folder, "keys")
     with open(keys_path, "wb") as keys:
         keys.write(case["keys"])
-    command = [program] + case["words"]
+    command = command_start + case["words"]
     if how == "pipe out, keys from a file":
         with open(keys_path, "rb") as keys:
             done = subprocess.run(command, cwd=folder, stdin=keys, stdout=subprocess.PIPE,
@@ -60,10 +60,10 @@ def run(program, case, folder, how):
     return b"", done.returncode
 
 
-def main():
-    program = os.path.abspath(sys.argv[1])
+def run_table(command_start, cases):
+    """Runs the cases; gives the numbers passed and failed."""
     passed = failed = 0
-    for case in table.build_cases():
+    for case in cases:
         ways = ["pipe out, keys from a file", "file out, keys from a pipe"] \
             if case["stdout"] == "redirected" else [case["stdout"]]
         for how in ways:
@@ -72,7 +72,7 @@ def main():
                     with open(os.path.join(folder, table.INPUT), "wb") as f:
                         f.write(case["file"])
                 try:
-                    got, status = run(program, case, folder, how)
+                    got, status = run(command_start, case, folder, how)
                     problems = []
                     if got != case["expected"]:
                         problems.append(describe_difference(got, case["expected"]))
@@ -85,6 +85,11 @@ def main():
                 print("FAIL %s (%s): %s" % (case["name"], how, "; ".join(problems)))
             else:
                 passed += 1
+    return passed, failed
+
+
+def main():
+    passed, failed = run_table([os.path.abspath(sys.argv[1])], table.build_cases())
     print("table on POSIX: %d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
 

@@ -68,16 +68,17 @@ def numbered_lines(count, start=1):
 
 
 def case(name, words, expected, status, file=None, keys=b"", stdout="redirected",
-         dos=True, why_not_dos=None):
+         why_not_dos=None, why_not_windows=None):
     """words are the arguments after the program's name. file is the content
     of input.txt, or None for no file. stdout is "redirected" (the table is
     run with a pipe and with a file) or one of the POSIX-only special cases
-    "full", "closed" and "broken pipe". A case that cannot run under DOS says
-    why."""
-    if stdout != "redirected" and why_not_dos is None:
-        why_not_dos = "needs a POSIX-only standard output (%s)" % stdout
+    "full", "closed" and "broken pipe". A case that cannot run under DOS or
+    Windows says why."""
+    if stdout != "redirected":
+        why_not_dos = why_not_windows = "needs a POSIX-only standard output (%s)" % stdout
     return dict(name=name, words=list(words), file=file, keys=keys, expected=expected,
-                status=status, stdout=stdout, dos=why_not_dos is None, why_not_dos=why_not_dos)
+                status=status, stdout=stdout, dos=why_not_dos is None, why_not_dos=why_not_dos,
+                windows=why_not_windows is None, why_not_windows=why_not_windows)
 
 
 def page_case(name, chunks, screenful_size, keys, words=(INPUT,), status=0):
@@ -166,7 +167,8 @@ def build_cases():
 
     # Failures that must not pass for success.
     cases.append(case("a read error gives 255", ["/proc/self/mem"], b"", 255,
-                      why_not_dos="needs a file whose read fails"))
+                      why_not_dos="needs a file whose read fails",
+                      why_not_windows="needs a file whose read fails"))
     cases.append(case("a full standard output gives 255", [INPUT], b"", 255, file=b"text\n",
                       stdout="full"))
     cases.append(case("a closed standard output gives 255", [INPUT], b"", 255, file=b"text\n",

@@ -1,0 +1,302 @@
+// The pager as a Windows console program, through the Win32 API:
+//   CreateFileA, ReadFile, CloseHandle   the input file, read-only, binary
+//   WriteFile                            everything for standard output,
+//                                        in order, through one queue
+//   GetFileType                          whether the stream's standard
+//                                        output is a character device, and
+//                                        whether reads may block
+//   GetConsoleMode, SetConsoleMode       virtual-terminal output for the
+//                                        prompt; single keys without echo
+//   ReadConsoleInputA                    keys from a console
+//   SetConsoleCtrlHandler                puts the console's modes back when
+//                                        Ctrl-C or a close ends the program
+// No CRT stdio is used, so nothing translates line ends but the stream.
+#include "pager.hpp"
+#include "platform.hpp"
+
+#include <string.h>
+#include <windows.h>
+
+// The command line is taken as it is, without wildcard expansion.
+extern "C" {
+int _dowildcard = 0;
+}
+
+namespace {
+
+constexpr DWORD input_block_size = 64 * 1024;
+constexpr size_t output_queue_size = 64 * 1024;
+constexpr DWORD key_buffer_size = 4096;
+// Extended keys (cursor and function keys) come as this byte, then their
+// scan code, as a PC's keyboard services give them.
+constexpr int extended_key_prefix = 0;
+
+// The input stream's handle and block; the platform opens one file at a time.
+HANDLE input_file = INVALID_HANDLE_VALUE;
+char input_block[input_block_size];
+bool input_may_block;
+
+HANDLE output;
+char output_queue[output_queue_size];
+size_t queued;
+bool output_failed;
+
+enum class stream_target { unknown, device, other };
+stream_target stream_kind = stream_target::unknown;
+char stream_buffer[platform::stream_buffer_size];
+size_t stream_held;
+
+// The consoles' modes as they were, put back at the end, and by the control
+// handler, which runs on a thread of its own: so they are global.
+volatile LONG output_mode_changed;
+DWORD output_mode_before;
+volatile LONG input_mode_changed;
+DWORD input_mode_before;
+
+enum class key_source { unknown, console, other };
+key_source keys_from = key_source::unknown;
+HANDLE input;
+bool keys_may_block;
+char key_buffer[key_buffer_size];
+DWORD key_next;
+DWORD key_count;
+int pending_scan_code = -1;
+
+void restore_input_mode() {
+    if (InterlockedExchange(&input_mode_changed, 0))
+        SetConsoleMode(input, input_mode_before);
+}
+
+void restore_output_mode() {
+    if (InterlockedExchange(&output_mode_changed, 0))
+        SetConsoleMode(output, output_mode_before);
+}
+
+BOOL WINAPI restore_on_control(DWORD) {
+    restore_input_mode();
+    restore_output_mode();
+    return FALSE; // the default handler ends the program, at once
+}
+
+bool write_all(const char *bytes, size_t length) {
+    while (length > 0) {
+        const DWORD part = length > 0x40000000 ? 0x40000000 : static_cast<DWORD>(length);
+        DWORD written = 0;
+        if (!WriteFile(output, bytes, part, &written, nullptr) || written == 0)
+            return false;
+        bytes += written;
+        length -= written;
+    }
+    return true;
+}
+
+bool flush_queue() {
+    if (output_failed)
+        return false;
+    if (queued != 0 && !write_all(output_queue, queued))
+        output_failed = true;
+    queued = 0;
+    return !output_failed;
+}
+
+bool queue_bytes(const char *bytes, size_t length) {
+    if (output_failed)
+        return false;
+    if (length > output_queue_size - queued) {
+        if (!flush_queue())
+            return false;
+        if (length >= output_queue_size) {
+            if (!write_all(bytes, length))
+                output_failed = true;
+            return !output_failed;
+        }
+    }
+    memcpy(output_queue + queued, bytes, length);
+    queued += length;
+    return true;
+}
+
+bool put_stream_bytes(const char *bytes, size_t length) {
+    if (stream_kind == stream_target::device)
+        return queue_bytes(bytes, length);
+    while (length > 0) {
+        size_t room = sizeof stream_buffer - stream_held;
+        if (room > length)
+            room = length;
+        memcpy(stream_buffer + stream_held, bytes, room);
+        stream_held += room;
+        bytes += room;
+        length -= room;
+        if (stream_held == sizeof stream_buffer) {
+            stream_held = 0;
+            if (!queue_bytes(stream_buffer, sizeof stream_buffer))
+                return false;
+        }
+    }
+    return true;
+}
+
+void find_stream_kind() {
+    stream_kind = GetFileType(output) == FILE_TYPE_CHAR ? stream_target::device
+                                                          : stream_target::other;
+    DWORD mode;
+    if (GetConsoleMode(output, &mode) &&
+        SetConsoleMode(output, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+        output_mode_before = mode;
+        InterlockedExchange(&output_mode_changed, 1);
+    }
+}
+
+void find_key_source() {
+    input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode;
+    if (GetConsoleMode(input, &mode)) {
+        keys_from = key_source::console;
+        input_mode_before = mode;
+        return;
+    }
+    keys_from = key_source::other;
+    keys_may_block = GetFileType(input) != FILE_TYPE_DISK;
+}
+
+// Keys that make no code of their own.
+bool is_modifier(WORD virtual_key) {
+    switch (virtual_key) {
+    case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_CAPITAL: case VK_NUMLOCK:
+    case VK_SCROLL: case VK_LWIN: case VK_RWIN: case VK_APPS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Line input, echo and Ctrl-C processing stay off from the first key read
+// at a prompt until the program writes again, so that Ctrl-C arrives as
+// code 3 and no key typed in between is echoed.
+int read_console_key() {
+    if (pending_scan_code >= 0) {
+        const int code = pending_scan_code;
+        pending_scan_code = -1;
+        return code;
+    }
+    if (!input_mode_changed &&
+        SetConsoleMode(input, input_mode_before &
+                                  ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                                      ENABLE_PROCESSED_INPUT)))
+        InterlockedExchange(&input_mode_changed, 1);
+    for (;;) {
+        INPUT_RECORD record;
+        DWORD got = 0;
+        if (!ReadConsoleInputA(input, &record, 1, &got)) {
+            restore_input_mode();
+            return -1;
+        }
+        if (got != 1 || record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown)
+            continue;
+        const KEY_EVENT_RECORD &key = record.Event.KeyEvent;
+        const unsigned char code = static_cast<unsigned char>(key.uChar.AsciiChar);
+        if (code != 0)
+            return code;
+        if (is_modifier(key.wVirtualKeyCode))
+            continue;
+        pending_scan_code = key.wVirtualScanCode & 0xFF;
+        return extended_key_prefix;
+    }
+}
+
+} // namespace
+
+namespace platform {
+
+int open_input(const char *name) {
+    // A directory cannot be opened this way: CreateFile needs
+    // FILE_FLAG_BACKUP_SEMANTICS for one.
+    const HANDLE file =
+        CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return -1;
+    input_file = file;
+    input_may_block = GetFileType(file) != FILE_TYPE_DISK;
+    return 0;
+}
+
+long read_input(int, const char **bytes) {
+    if (input_may_block && !flush_queue())
+        return -1;
+    *bytes = input_block;
+    DWORD got = 0;
+    if (!ReadFile(input_file, input_block, input_block_size, &got, nullptr))
+        return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+    return static_cast<long>(got);
+}
+
+bool close_input(int) {
+    const bool closed = CloseHandle(input_file) != 0;
+    input_file = INVALID_HANDLE_VALUE;
+    return closed;
+}
+
+bool write_text(const char *text, unsigned long length) {
+    restore_input_mode();
+    return queue_bytes(text, length);
+}
+
+bool write_message(const char *message) {
+    restore_input_mode();
+    if (stream_kind == stream_target::unknown)
+        find_stream_kind();
+    while (*message != '\0') {
+        const size_t line_length = strcspn(message, "\n");
+        if (!put_stream_bytes(message, line_length))
+            return false;
+        message += line_length;
+        if (*message == '\n') {
+            if (!put_stream_bytes("\r\n", 2))
+                return false;
+            ++message;
+        }
+    }
+    return stream_kind == stream_target::device ? flush_queue() : !output_failed;
+}
+
+int read_key() {
+    if (keys_from == key_source::unknown)
+        find_key_source();
+    if (keys_from == key_source::console)
+        return flush_queue() ? read_console_key() : -1;
+    if (key_next == key_count) {
+        if (keys_may_block && !flush_queue())
+            return -1;
+        DWORD got = 0;
+        if (!ReadFile(input, key_buffer, key_buffer_size, &got, nullptr) || got == 0)
+            return -1;
+        key_next = 0;
+        key_count = got;
+    }
+    return static_cast<unsigned char>(key_buffer[key_next++]);
+}
+
+bool flush_output() {
+    restore_input_mode();
+    bool written = true;
+    if (stream_held != 0)
+        written = queue_bytes(stream_buffer, stream_held);
+    stream_held = 0;
+    written = flush_queue() && written;
+    restore_output_mode();
+    return written;
+}
+
+const char *find_byte(const char *begin, const char *end, char byte) {
+    const void *found = memchr(begin, byte, static_cast<size_t>(end - begin));
+    return found != nullptr ? static_cast<const char *>(found) : end;
+}
+
+} // namespace platform
+
+int main(int argc, char **argv) {
+    output = GetStdHandle(STD_OUTPUT_HANDLE);
+    SetConsoleCtrlHandler(restore_on_control, TRUE);
+    return run_pager(argc, argv);
+}

@@ -1,0 +1,54 @@
+"""Runs the end-to-end table against the Windows build under wine:
+python3 run_windows.py VORLE.EXE
+
+wine runs in a fresh prefix in a temporary folder, with its messages off;
+each case runs as on POSIX, with standard output a pipe and a file. The
+cases that cannot run on Windows are listed with the reason.
+
+Without wine the run is reported as skipped (exit status 77), except in CI
+(VORLE_CI set), where it fails.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import table
+from run_posix import run_table
+
+SKIPPED = 77
+BOOT_TIME_LIMIT = 300
+
+
+def main():
+    program = os.path.abspath(sys.argv[1])
+    wine = shutil.which("wine")
+    if wine is None:
+        if os.environ.get("VORLE_CI"):
+            print("table on Windows: wine not found, and CI needs it")
+            return 1
+        print("table on Windows: skipped, wine not found")
+        return SKIPPED
+    cases, left_out = [], []
+    for case in table.build_cases():
+        if case["windows"]:
+            cases.append(case)
+        else:
+            left_out.append((case["name"], case["why_not_windows"]))
+    with tempfile.TemporaryDirectory() as prefix:
+        os.environ.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+        subprocess.run(["wineboot", "-i"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=BOOT_TIME_LIMIT, check=True)
+        try:
+            passed, failed = run_table([wine, program], cases)
+        finally:
+            subprocess.run(["wineserver", "-k"], timeout=BOOT_TIME_LIMIT)
+    for name, reason in left_out:
+        print("left out: %s (%s)" % (name, reason))
+    print("table on Windows: %d passed, %d failed, %d left out" % (passed, failed, len(left_out)))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,90 @@
+"""vorle.exe on a console under wine, in a tmux pane:
+python3 test_windows_console.py VORLE.EXE
+
+wine's console shows the prompt's escape sequences as they are, not as
+attributes, so this checks the text on the screen and the keys only. Every
+wait has a time limit; the tmux server and wine's server are ended at the
+end. Without wine or tmux the test is skipped, except in CI (VORLE_CI set).
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+PROGRAM = None
+TIME_LIMIT = 60
+PROMPT_TEXT = "---MORE---[space to continue, or Q to quit]"
+
+
+class WindowsConsoleTest(unittest.TestCase):
+    def setUp(self):
+        for tool in ("wine", "tmux"):
+            if shutil.which(tool) is None:
+                if os.environ.get("VORLE_CI"):
+                    self.fail("%s is missing, and CI needs it" % tool)
+                self.skipTest("%s is missing" % tool)
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+        self.environment = dict(os.environ, WINEPREFIX=os.path.join(self.folder.name, "prefix"),
+                                WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+        subprocess.run(["wineboot", "-i"], env=self.environment, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300,
+                       check=True)
+        self.addCleanup(subprocess.run, ["wineserver", "-k"], env=self.environment, timeout=60)
+        self.socket = "vorle-test-%d" % os.getpid()
+
+    def tmux(self, *words):
+        return subprocess.run(["tmux", "-L", self.socket] + list(words), env=self.environment,
+                              capture_output=True, timeout=TIME_LIMIT, check=True).stdout.decode()
+
+    def screen(self):
+        return [line.rstrip() for line in self.tmux("capture-pane", "-p").splitlines() if line.strip()]
+
+    def wait_for(self, check, what):
+        deadline = time.monotonic() + TIME_LIMIT
+        while True:
+            screen = self.screen()
+            if check(screen):
+                return screen
+            if time.monotonic() > deadline:
+                self.fail("%s did not appear; the screen shows %r" % (what, screen[-5:]))
+            time.sleep(0.1)
+
+    def test_space_pages_enter_is_dropped_and_q_ends(self):
+        path = os.path.join(self.folder.name, "lines.txt")
+        with open(path, "wb") as f:
+            f.write(b"".join(b"line %d\r\n" % n for n in range(1, 46)))
+        command = "wine '%s' '%s'; echo \"ended with $?\"; sleep %d" % (PROGRAM, path, TIME_LIMIT)
+        self.tmux("new-session", "-d", "-x", "100", "-y", "50", command)
+        self.addCleanup(subprocess.run, ["tmux", "-L", self.socket, "kill-server"],
+                        timeout=TIME_LIMIT)
+
+        def prompt_after(last_line):
+            return lambda s: len(s) >= 2 and s[-2] == last_line and PROMPT_TEXT in s[-1]
+
+        first = self.wait_for(prompt_after("line 19"), "the first prompt")
+        self.assertEqual(first[:19], ["line %d" % n for n in range(1, 20)])
+
+        for key in ("Enter", "x"):
+            self.tmux("send-keys", key)
+        # A dropped key changes nothing; give it time to do otherwise.
+        time.sleep(1)
+        self.assertEqual(self.screen(), first)
+
+        self.tmux("send-keys", "Space")
+        second = self.wait_for(prompt_after("line 39"), "the second prompt")
+        self.assertNotIn("line 40", second)
+
+        self.tmux("send-keys", "q")
+        last = self.wait_for(lambda s: any("ended with" in line for line in s), "the end")
+        self.assertTrue(last[-1].endswith("ended with 0"), last[-2:])
+        self.assertIn(PROMPT_TEXT, last[-1])
+        self.assertNotIn("line 40", last)
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
