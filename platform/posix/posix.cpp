@@ -1,15 +1,11 @@
 // The pager on POSIX systems. open, fstat, read and close give the input;
-// write and writev put out everything for descriptor 1, in order, through one
-// queue; termios gives single keys from a terminal, and sigaction keeps the
-// terminal's settings safe while a key is awaited.
-//
-// File text and the standard output stream share the queue, so their order
-// is the order of the calls. The queue is written out when it is full, when a
-// message goes to a character device, before every read that may block (so
-// the screen shows everything written so far while the program waits) and at
-// the end.
+// writev puts out standard output's queue (see standard_output.hpp); fstat
+// tells whether descriptor 1 is a character device; termios gives single
+// keys from a terminal, and sigaction keeps the terminal's settings safe
+// while a key is awaited.
 #include "pager.hpp"
 #include "platform.hpp"
+#include "standard_output.hpp"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -25,7 +21,6 @@ namespace {
 // One pipe's worth by default: larger blocks made whole-file copies into a
 // pipe slower, not faster.
 constexpr size_t input_block_size = 64 * 1024;
-constexpr size_t output_queue_size = 64 * 1024;
 constexpr size_t key_buffer_size = 4096;
 
 // The input stream's buffer and what the stream knows of its file, kept
@@ -33,16 +28,8 @@ constexpr size_t key_buffer_size = 4096;
 char input_block[input_block_size];
 bool input_may_block;
 
-// Everything for descriptor 1 that has not been written yet. Standard output
-// is one for the whole process, and so is its queue.
-char output_queue[output_queue_size];
-size_t queued;
-bool output_failed;
-
 enum class stream_target { unknown, device, other };
 stream_target stream_kind = stream_target::unknown;
-char stream_buffer[platform::stream_buffer_size];
-size_t stream_held;
 
 enum class key_source { unknown, terminal, other };
 key_source keys_from = key_source::unknown;
@@ -78,53 +65,13 @@ bool write_iovecs(struct iovec *parts, int count) {
     return true;
 }
 
-// Writes the queue, then the extra bytes, in one system call where it can.
-bool write_out(const char *extra, size_t extra_length) {
-    if (output_failed)
-        return false;
-    struct iovec parts[2] = {{output_queue, queued}, {const_cast<char *>(extra), extra_length}};
-    queued = 0;
-    if (!write_iovecs(parts, 2))
-        output_failed = true;
-    return !output_failed;
-}
-
-bool flush_queue() {
-    return queued == 0 ? !output_failed : write_out(nullptr, 0);
-}
-
-bool queue_bytes(const char *bytes, size_t length) {
-    if (output_failed)
-        return false;
-    if (length > output_queue_size - queued) {
-        if (length >= output_queue_size)
-            return write_out(bytes, length);
-        if (!flush_queue())
-            return false;
+bool stream_is_device() {
+    if (stream_kind == stream_target::unknown) {
+        struct stat status;
+        const bool device = fstat(STDOUT_FILENO, &status) == 0 && S_ISCHR(status.st_mode);
+        stream_kind = device ? stream_target::device : stream_target::other;
     }
-    memcpy(output_queue + queued, bytes, length);
-    queued += length;
-    return true;
-}
-
-bool put_stream_bytes(const char *bytes, size_t length) {
-    if (stream_kind == stream_target::device)
-        return queue_bytes(bytes, length);
-    while (length > 0) {
-        size_t room = sizeof stream_buffer - stream_held;
-        if (room > length)
-            room = length;
-        memcpy(stream_buffer + stream_held, bytes, room);
-        stream_held += room;
-        bytes += room;
-        length -= room;
-        if (stream_held == sizeof stream_buffer) {
-            stream_held = 0;
-            if (!queue_bytes(stream_buffer, sizeof stream_buffer))
-                return false;
-        }
-    }
-    return true;
+    return stream_kind == stream_target::device;
 }
 
 void restore_terminal() {
@@ -297,7 +244,7 @@ int open_input(const char *name) {
 }
 
 long read_input(int handle, const char **bytes) {
-    if (input_may_block && !flush_queue())
+    if (input_may_block && !standard_output::flush_queue())
         return -1;
     *bytes = input_block;
     return read_retrying(handle, input_block, sizeof input_block);
@@ -310,37 +257,21 @@ bool close_input(int handle) {
 
 bool write_text(const char *text, unsigned long length) {
     end_key_wait();
-    return queue_bytes(text, length);
+    return standard_output::write_text(text, length);
 }
 
 bool write_message(const char *message) {
     end_key_wait();
-    if (stream_kind == stream_target::unknown) {
-        struct stat status;
-        const bool device = fstat(STDOUT_FILENO, &status) == 0 && S_ISCHR(status.st_mode);
-        stream_kind = device ? stream_target::device : stream_target::other;
-    }
-    while (*message != '\0') {
-        const size_t line_length = strcspn(message, "\n");
-        if (!put_stream_bytes(message, line_length))
-            return false;
-        message += line_length;
-        if (*message == '\n') {
-            if (!put_stream_bytes("\r\n", 2))
-                return false;
-            ++message;
-        }
-    }
-    return stream_kind == stream_target::device ? flush_queue() : !output_failed;
+    return standard_output::write_message(message, stream_is_device());
 }
 
 int read_key() {
     if (keys_from == key_source::unknown)
         find_key_source();
     if (keys_from == key_source::terminal)
-        return flush_queue() ? read_terminal_key() : -1;
+        return standard_output::flush_queue() ? read_terminal_key() : -1;
     if (key_next == key_count) {
-        if (keys_may_block && !flush_queue())
+        if (keys_may_block && !standard_output::flush_queue())
             return -1;
         const ssize_t got = read_retrying(STDIN_FILENO, key_buffer, sizeof key_buffer);
         if (got <= 0)
@@ -353,10 +284,7 @@ int read_key() {
 
 bool flush_output() {
     end_key_wait();
-    if (stream_held != 0 && !queue_bytes(stream_buffer, stream_held))
-        return false;
-    stream_held = 0;
-    return flush_queue();
+    return standard_output::flush_all();
 }
 
 const char *find_byte(const char *begin, const char *end, char byte) {
@@ -365,6 +293,17 @@ const char *find_byte(const char *begin, const char *end, char byte) {
 }
 
 } // namespace platform
+
+namespace standard_output {
+
+// One system call for both parts where it can.
+bool write_both(const char *first, size_t first_length, const char *second, size_t second_length) {
+    struct iovec parts[2] = {{const_cast<char *>(first), first_length},
+                             {const_cast<char *>(second), second_length}};
+    return write_iovecs(parts, 2);
+}
+
+} // namespace standard_output
 
 int main(int argc, char **argv) {
     return run_pager(argc, argv);

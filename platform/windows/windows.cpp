@@ -1,7 +1,7 @@
 // The pager as a Windows console program, through the Win32 API:
 //   CreateFileA, ReadFile, CloseHandle   the input file, read-only, binary
-//   WriteFile                            everything for standard output,
-//                                        in order, through one queue
+//   WriteFile                            standard output's queue (see
+//                                        standard_output.hpp)
 //   GetFileType                          whether the stream's standard
 //                                        output is a character device, and
 //                                        whether reads may block
@@ -13,6 +13,7 @@
 // No CRT stdio is used, so nothing translates line ends but the stream.
 #include "pager.hpp"
 #include "platform.hpp"
+#include "standard_output.hpp"
 
 #include <string.h>
 #include <windows.h>
@@ -25,7 +26,6 @@ int _dowildcard = 0;
 namespace {
 
 constexpr DWORD input_block_size = 64 * 1024;
-constexpr size_t output_queue_size = 64 * 1024;
 constexpr DWORD key_buffer_size = 4096;
 // Extended keys (cursor and function keys) come as this byte, then their
 // scan code, as a PC's keyboard services give them.
@@ -37,14 +37,8 @@ char input_block[input_block_size];
 bool input_may_block;
 
 HANDLE output;
-char output_queue[output_queue_size];
-size_t queued;
-bool output_failed;
-
 enum class stream_target { unknown, device, other };
 stream_target stream_kind = stream_target::unknown;
-char stream_buffer[platform::stream_buffer_size];
-size_t stream_held;
 
 // The consoles' modes as they were, put back at the end, and by the control
 // handler, which runs on a thread of its own: so they are global.
@@ -90,61 +84,19 @@ bool write_all(const char *bytes, size_t length) {
     return true;
 }
 
-bool flush_queue() {
-    if (output_failed)
-        return false;
-    if (queued != 0 && !write_all(output_queue, queued))
-        output_failed = true;
-    queued = 0;
-    return !output_failed;
-}
-
-bool queue_bytes(const char *bytes, size_t length) {
-    if (output_failed)
-        return false;
-    if (length > output_queue_size - queued) {
-        if (!flush_queue())
-            return false;
-        if (length >= output_queue_size) {
-            if (!write_all(bytes, length))
-                output_failed = true;
-            return !output_failed;
+bool stream_is_device() {
+    if (stream_kind == stream_target::unknown) {
+        stream_kind =
+            GetFileType(output) == FILE_TYPE_CHAR ? stream_target::device : stream_target::other;
+        DWORD mode;
+        if (GetConsoleMode(output, &mode) &&
+            SetConsoleMode(output,
+                           mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+            output_mode_before = mode;
+            InterlockedExchange(&output_mode_changed, 1);
         }
     }
-    memcpy(output_queue + queued, bytes, length);
-    queued += length;
-    return true;
-}
-
-bool put_stream_bytes(const char *bytes, size_t length) {
-    if (stream_kind == stream_target::device)
-        return queue_bytes(bytes, length);
-    while (length > 0) {
-        size_t room = sizeof stream_buffer - stream_held;
-        if (room > length)
-            room = length;
-        memcpy(stream_buffer + stream_held, bytes, room);
-        stream_held += room;
-        bytes += room;
-        length -= room;
-        if (stream_held == sizeof stream_buffer) {
-            stream_held = 0;
-            if (!queue_bytes(stream_buffer, sizeof stream_buffer))
-                return false;
-        }
-    }
-    return true;
-}
-
-void find_stream_kind() {
-    stream_kind = GetFileType(output) == FILE_TYPE_CHAR ? stream_target::device
-                                                          : stream_target::other;
-    DWORD mode;
-    if (GetConsoleMode(output, &mode) &&
-        SetConsoleMode(output, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
-        output_mode_before = mode;
-        InterlockedExchange(&output_mode_changed, 1);
-    }
+    return stream_kind == stream_target::device;
 }
 
 void find_key_source() {
@@ -162,11 +114,16 @@ void find_key_source() {
 // Keys that make no code of their own.
 bool is_modifier(WORD virtual_key) {
     switch (virtual_key) {
-    case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_CAPITAL: case VK_NUMLOCK:
-    case VK_SCROLL: case VK_LWIN: case VK_RWIN: case VK_APPS:
-        return true;
-    default:
-        return false;
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_APPS: return true;
+    default: return false;
     }
 }
 
@@ -222,7 +179,7 @@ int open_input(const char *name) {
 }
 
 long read_input(int, const char **bytes) {
-    if (input_may_block && !flush_queue())
+    if (input_may_block && !standard_output::flush_queue())
         return -1;
     *bytes = input_block;
     DWORD got = 0;
@@ -239,34 +196,21 @@ bool close_input(int) {
 
 bool write_text(const char *text, unsigned long length) {
     restore_input_mode();
-    return queue_bytes(text, length);
+    return standard_output::write_text(text, length);
 }
 
 bool write_message(const char *message) {
     restore_input_mode();
-    if (stream_kind == stream_target::unknown)
-        find_stream_kind();
-    while (*message != '\0') {
-        const size_t line_length = strcspn(message, "\n");
-        if (!put_stream_bytes(message, line_length))
-            return false;
-        message += line_length;
-        if (*message == '\n') {
-            if (!put_stream_bytes("\r\n", 2))
-                return false;
-            ++message;
-        }
-    }
-    return stream_kind == stream_target::device ? flush_queue() : !output_failed;
+    return standard_output::write_message(message, stream_is_device());
 }
 
 int read_key() {
     if (keys_from == key_source::unknown)
         find_key_source();
     if (keys_from == key_source::console)
-        return flush_queue() ? read_console_key() : -1;
+        return standard_output::flush_queue() ? read_console_key() : -1;
     if (key_next == key_count) {
-        if (keys_may_block && !flush_queue())
+        if (keys_may_block && !standard_output::flush_queue())
             return -1;
         DWORD got = 0;
         if (!ReadFile(input, key_buffer, key_buffer_size, &got, nullptr) || got == 0)
@@ -279,11 +223,7 @@ int read_key() {
 
 bool flush_output() {
     restore_input_mode();
-    bool written = true;
-    if (stream_held != 0)
-        written = queue_bytes(stream_buffer, stream_held);
-    stream_held = 0;
-    written = flush_queue() && written;
+    const bool written = standard_output::flush_all();
     restore_output_mode();
     return written;
 }
@@ -294,6 +234,14 @@ const char *find_byte(const char *begin, const char *end, char byte) {
 }
 
 } // namespace platform
+
+namespace standard_output {
+
+bool write_both(const char *first, size_t first_length, const char *second, size_t second_length) {
+    return write_all(first, first_length) && write_all(second, second_length);
+}
+
+} // namespace standard_output
 
 int main(int argc, char **argv) {
     output = GetStdHandle(STD_OUTPUT_HANDLE);

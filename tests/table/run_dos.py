@@ -17,8 +17,8 @@ import sys
 import tempfile
 
 import table
+from harness import SKIPPED, describe_difference, find_tool
 
-SKIPPED = 77
 TIME_LIMIT = 900
 DOS_INPUT = "INPUT.TXT"
 LONGEST_TAIL = 126
@@ -159,11 +159,8 @@ def result_of(drive, number):
 
 def main():
     program = os.path.abspath(sys.argv[1])
-    dosbox = shutil.which("dosbox")
+    dosbox = find_tool("dosbox")
     if dosbox is None:
-        if os.environ.get("VORLE_CI"):
-            print("table on DOS: dosbox not found, and CI needs it")
-            return 1
         print("table on DOS: skipped, dosbox not found")
         return SKIPPED
     runnable, left_out = shared_cases()
@@ -193,12 +190,6 @@ def main():
         print("left out: %s (%s)" % (name, reason))
     print("table on DOS: %d passed, %d failed, %d left out" % (passed, failed, len(left_out)))
     return 1 if failed else 0
-
-
-def describe_difference(got, expected):
-    at = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b), min(len(got), len(expected)))
-    return "%d bytes, expected %d; first difference at %d: got %r, expected %r" % (
-        len(got), len(expected), at, got[max(0, at - 20):at + 20], expected[max(0, at - 20):at + 20])
 
 
 if __name__ == "__main__":

@@ -9,14 +9,9 @@ import sys
 import tempfile
 
 import table
+from harness import describe_difference
 
 TIME_LIMIT = 60
-
-
-def describe_difference(got, expected):
-    at = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b), min(len(got), len(expected)))
-    return "%d bytes, expected %d; first difference at %d: got %r, expected %r" % (
-        len(got), len(expected), at, got[max(0, at - 20):at + 20], expected[max(0, at - 20):at + 20])
 
 
 def run(command_start, case, folder, how):

@@ -9,25 +9,21 @@ Without wine the run is reported as skipped (exit status 77), except in CI
 (VORLE_CI set), where it fails.
 """
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 
 import table
+from harness import SKIPPED, find_tool
 from run_posix import run_table
 
-SKIPPED = 77
 BOOT_TIME_LIMIT = 300
 
 
 def main():
     program = os.path.abspath(sys.argv[1])
-    wine = shutil.which("wine")
+    wine = find_tool("wine")
     if wine is None:
-        if os.environ.get("VORLE_CI"):
-            print("table on Windows: wine not found, and CI needs it")
-            return 1
         print("table on Windows: skipped, wine not found")
         return SKIPPED
     cases, left_out = [], []

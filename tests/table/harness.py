@@ -1,0 +1,21 @@
+"""What the table's runners share."""
+import os
+import shutil
+
+# The exit status that tells CTest a test was skipped.
+SKIPPED = 77
+
+
+def find_tool(tool):
+    """The tool's path; None when it is missing and the run may be skipped.
+    In CI (VORLE_CI set) a missing tool is an error."""
+    path = shutil.which(tool)
+    if path is None and os.environ.get("VORLE_CI"):
+        raise SystemExit("%s not found, and CI needs it" % tool)
+    return path
+
+
+def describe_difference(got, expected):
+    at = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b), min(len(got), len(expected)))
+    return "%d bytes, expected %d; first difference at %d: got %r, expected %r" % (
+        len(got), len(expected), at, got[max(0, at - 20):at + 20], expected[max(0, at - 20):at + 20])
