@@ -74,15 +74,25 @@ bool stream_is_device() {
     return stream_kind == stream_target::device;
 }
 
+// A background job that changes the terminal's settings is stopped by
+// SIGTTOU; once it is continued in the foreground, the change is made again.
+bool set_terminal(const struct termios &settings) {
+    int result;
+    do
+        result = tcsetattr(STDIN_FILENO, TCSANOW, &settings);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
 void restore_terminal() {
     if (key_mode_on) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
+        set_terminal(saved_settings);
         key_mode_on = 0;
     }
 }
 
 void enter_key_mode() {
-    if (!key_mode_on && tcsetattr(STDIN_FILENO, TCSANOW, &key_settings) == 0)
+    if (!key_mode_on && set_terminal(key_settings))
         key_mode_on = 1;
 }
 
@@ -123,7 +133,7 @@ void continue_after_stop(int) {
     // to a shell that changed its settings: apply the key mode again.
     if (key_mode_on) {
         const int saved_errno = errno;
-        tcsetattr(STDIN_FILENO, TCSANOW, &key_settings);
+        set_terminal(key_settings);
         errno = saved_errno;
     }
 }

@@ -1,10 +1,12 @@
 """Runs a program as the foreground job of the terminal on standard input, the
 way a job-control shell does, and reports on a descriptor what becomes of it:
-python3 foreground_job.py REPORT_FD PROGRAM [WORDS...]
+python3 foreground_job.py [--background] REPORT_FD PROGRAM [WORDS...]
 
 The program gets a process group of its own with this process, the session
 leader, as its parent in another group, so the group is not orphaned and a
-stop signal really stops it. The report lines are "started PID", "stopped
+stop signal really stops it. With --background it starts as a background
+job, and SIGUSR1 to this process brings it to the foreground and continues
+it, as a shell's fg does. The report lines are "started PID", "stopped
 SIGNAL" and "ended STATUS" (a negative status is the ending signal).
 """
 import fcntl
@@ -15,8 +17,12 @@ import termios
 
 
 def main():
-    report = os.fdopen(int(sys.argv[1]), "w", buffering=1)
-    program = sys.argv[2:]
+    words = sys.argv[1:]
+    background = words[0] == "--background"
+    if background:
+        words.pop(0)
+    report = os.fdopen(int(words[0]), "w", buffering=1)
+    program = words[1:]
     os.setsid()
     fcntl.ioctl(0, termios.TIOCSCTTY, 0)
     # Handing the terminal to a group from outside the foreground raises SIGTTOU.
@@ -24,15 +30,24 @@ def main():
     pid = os.fork()
     if pid == 0:
         os.setpgid(0, 0)
-        os.tcsetpgrp(0, os.getpid())
+        if not background:
+            os.tcsetpgrp(0, os.getpid())
         for number in (signal.SIGTTOU, signal.SIGPIPE):
             signal.signal(number, signal.SIG_DFL)
         os.execv(program[0], program)
     try:
         os.setpgid(pid, pid)
-        os.tcsetpgrp(0, pid)
     except OSError:
         pass  # the child has done it already and may have run its program
+
+    def bring_to_foreground(*_):
+        os.tcsetpgrp(0, pid)
+        os.kill(pid, signal.SIGCONT)
+
+    if background:
+        signal.signal(signal.SIGUSR1, bring_to_foreground)
+    else:
+        bring_to_foreground()
     report.write("started %d\n" % pid)
     while True:
         _, status = os.waitpid(pid, os.WUNTRACED)

@@ -28,7 +28,7 @@ def lines(first, last):
 class Session:
     """vorle on a pseudo-terminal of its own, as the terminal's foreground job."""
 
-    def __init__(self, line_count, words=(), before_start=b""):
+    def __init__(self, line_count, words=(), before_start=b"", background=False):
         self.folder = tempfile.TemporaryDirectory()
         path = os.path.join(self.folder.name, "input.txt")
         with open(path, "wb") as f:
@@ -39,7 +39,8 @@ class Session:
             os.write(self.master, before_start)
         report_read, report_write = os.pipe()
         self.job = subprocess.Popen(
-            [sys.executable, FOREGROUND_JOB, str(report_write), PROGRAM, path] + list(words),
+            [sys.executable, FOREGROUND_JOB] + (["--background"] if background else []) +
+            [str(report_write), PROGRAM, path] + list(words),
             stdin=self.slave, stdout=self.slave, stderr=self.slave, pass_fds=(report_write,))
         os.close(report_write)
         self.report = report_read
@@ -87,6 +88,9 @@ class Session:
 
     def signal(self, number):
         os.kill(self.pid, number)
+
+    def bring_to_foreground(self):
+        os.kill(self.job.pid, signal.SIGUSR1)
 
     def settings(self):
         return termios.tcgetattr(self.slave)
@@ -211,6 +215,20 @@ class TerminalTest(unittest.TestCase):
         s.type(b"q")
         self.assertEqual(s.wait(), 0)
         self.assertEqual(s.output, lines(1, 19) + PROMPT)
+        self.assertEqual(s.settings(), s.settings_before)
+
+    def test_a_background_job_stops_at_the_prompt_until_brought_forward(self):
+        s = self.session(45, background=True)
+        s.read_until(PROMPT)
+        # Taking the terminal for keys from the background stops the job.
+        self.assertEqual(int(s.next_report(b"stopped")), signal.SIGTTOU)
+        self.assertEqual(s.settings(), s.settings_before)
+        s.bring_to_foreground()
+        self.wait_for_key_mode(s)
+        s.type(b" ")
+        self.at_prompt(s, lines(20, 39) + PROMPT)
+        s.type(b"q")
+        self.assertEqual(s.wait(), 0)
         self.assertEqual(s.settings(), s.settings_before)
 
 
