@@ -1,8 +1,10 @@
 // The entry routine and the display loop. The file is read in the platform's
 // blocks; a chunk is the bytes up to and including the next line feed, at
 // most longest_chunk of them. Chunks that lie inside one block are written
-// straight from it, as long spans; only a chunk that a block boundary cuts
-// is copied into the chunk buffer. A zero byte hides the rest of its chunk.
+// straight from it, as long spans, and away from pauses and zero bytes they
+// are counted a window of line feeds at a time; only a chunk that a block
+// boundary cuts is copied into the chunk buffer. A zero byte hides the rest
+// of its chunk.
 #include "pager.hpp"
 
 #include "command_line.hpp"
@@ -131,12 +133,12 @@ display_end display(int input, uint16_t screenful_size) {
         while (p != end) {
             // Within a window, the chunks that end there are its line
             // feeds. Windows with no zero byte, with a line feed, and whose
-            // chunks all come before the next pause are counted whole
-            // instead of chunk by chunk.
+            // chunks all come before the chunk of the next pause are counted
+            // whole instead of chunk by chunk.
             if (p >= counted_to && static_cast<unsigned long>(zero - p) >= window_size) {
                 const unsigned line_feeds = count_line_feeds_in_window(p);
                 if (line_feeds != 0 &&
-                    line_feeds < static_cast<uint16_t>(pause_at - chunk_counter)) {
+                    line_feeds <= static_cast<uint16_t>(pause_at - chunk_counter)) {
                     chunk_counter = static_cast<uint16_t>(chunk_counter + line_feeds);
                     p = after_last_line_feed(p, p + window_size);
                     continue;

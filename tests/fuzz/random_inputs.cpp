@@ -56,28 +56,36 @@ std::string random_input(std::mt19937 &random) {
     input += static_cast<char>(block_count);
     for (unsigned n = 0; n < block_count; ++n)
         input += static_cast<char>(below(3) == 0 ? below(8) : below(256));
+    // (sizes from 128 up stand for multiples of 64 bytes, up to 8 KiB)
 
     std::string keys;
     const unsigned key_count = below(300);
     for (unsigned n = 0; n < key_count; ++n) {
         const unsigned pick = below(100);
-        keys += pick < 85 ? ' ' : pick == 85 ? 'q' : pick == 86 ? 'Q' : static_cast<char>(below(256));
+        keys += pick < 85    ? ' '
+                : pick == 85 ? 'q'
+                : pick == 86 ? 'Q'
+                             : static_cast<char>(below(256));
     }
     input += static_cast<char>(keys.size() & 0xFF);
     input += static_cast<char>(keys.size() >> 8);
     input += keys;
 
-    const unsigned piece_count = below(60);
+    // Mostly short lines, so that whole windows of them are counted at
+    // once; now and then a long one, or one with a zero byte in it.
+    const unsigned piece_count = below(400);
     for (unsigned n = 0; n < piece_count; ++n) {
-        const unsigned kind = below(10);
-        unsigned length = kind < 6 ? below(20) : kind < 9 ? 500 + below(30) : 1000 + below(600);
+        const unsigned kind = below(20);
+        const unsigned length = kind < 16   ? below(30)
+                                : kind < 19 ? 500 + below(30)
+                                            : 1000 + below(600);
         std::string piece(length, 'a');
-        for (char &c : piece) {
-            const unsigned pick = below(100);
-            c = pick == 0 ? '\0' : pick == 1 ? '\r' : pick == 2 ? '\x1a' : static_cast<char>('a' + below(26));
-        }
+        for (char &c : piece)
+            c = static_cast<char>('a' + below(26));
+        if (length != 0 && below(12) == 0)
+            piece[below(length)] = "\0\r\x1a"[below(3)];
         input += piece;
-        if (below(5) != 0)
+        if (below(8) != 0)
             input += '\n';
     }
     return input;

@@ -12,7 +12,9 @@ const char erase[] = "\r                                               \r";
 struct redirected_output {
     std::string bytes, held;
 
-    void text(char c) { bytes += c; }
+    void text(char c) {
+        bytes += c;
+    }
     void message(const std::string &m) {
         for (char c : m) {
             if (c == '\n')
@@ -27,7 +29,9 @@ struct redirected_output {
             held.clear();
         }
     }
-    std::string end() { return bytes + held; }
+    std::string end() {
+        return bytes + held;
+    }
 };
 
 int16_t atoi16(const std::string &word) {

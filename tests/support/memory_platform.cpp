@@ -58,9 +58,8 @@ long read_input(int handle, const char **bytes) {
     size_t size = current.file.size() - file_position;
     if (!current.block_sizes.empty()) {
         const size_t turn = block_turn++ % current.block_sizes.size();
-        size_t wanted = static_cast<unsigned char>(current.block_sizes[turn]);
-        if (wanted == 0)
-            wanted = 1;
+        const size_t code = static_cast<unsigned char>(current.block_sizes[turn]);
+        const size_t wanted = code == 0 ? 1 : code < 128 ? code : (code - 127) * 64;
         if (wanted < size)
             size = wanted;
     }

@@ -14,7 +14,9 @@ struct setup {
     bool file_exists = true;
     std::string keys;
     // The sizes of the blocks that reads hand out, used in turn and then
-    // again from the start; 0 is taken as 1. Empty: one block for the file.
+    // again from the start, one byte each: 0 to 127 are sizes as they are
+    // (0 taken as 1), 128 to 255 stand for (byte - 127) * 64 bytes, up to
+    // 8 KiB. Empty: one block for the file.
     std::string block_sizes;
     // The read at the end of the file reports an error instead.
     bool read_fails_at_end = false;
