@@ -85,18 +85,22 @@ bool write_all(const char *bytes, size_t length) {
 }
 
 bool stream_is_device() {
-    if (stream_kind == stream_target::unknown) {
+    if (stream_kind == stream_target::unknown)
         stream_kind =
             GetFileType(output) == FILE_TYPE_CHAR ? stream_target::device : stream_target::other;
-        DWORD mode;
-        if (GetConsoleMode(output, &mode) &&
-            SetConsoleMode(output,
-                           mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
-            output_mode_before = mode;
-            InterlockedExchange(&output_mode_changed, 1);
-        }
-    }
     return stream_kind == stream_target::device;
+}
+
+// From the start, so that escape sequences in the file's text are taken the
+// same way before the first prompt as after it.
+void enable_virtual_terminal() {
+    DWORD mode;
+    if (GetConsoleMode(output, &mode) &&
+        SetConsoleMode(output,
+                       mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+        output_mode_before = mode;
+        InterlockedExchange(&output_mode_changed, 1);
+    }
 }
 
 void find_key_source() {
@@ -246,5 +250,6 @@ bool write_both(const char *first, size_t first_length, const char *second, size
 int main(int argc, char **argv) {
     output = GetStdHandle(STD_OUTPUT_HANDLE);
     SetConsoleCtrlHandler(restore_on_control, TRUE);
+    enable_virtual_terminal();
     return run_pager(argc, argv);
 }
