@@ -5,6 +5,7 @@
 // while a key is awaited.
 #include "pager.hpp"
 #include "platform.hpp"
+#include "redirected_keys.hpp"
 #include "standard_output.hpp"
 
 #include <errno.h>
@@ -21,7 +22,6 @@ namespace {
 // One pipe's worth by default: larger blocks made whole-file copies into a
 // pipe slower, not faster.
 constexpr size_t input_block_size = 64 * 1024;
-constexpr size_t key_buffer_size = 4096;
 
 // The input stream's buffer and what the stream knows of its file, kept
 // here because they belong to the open stream, not to any one read.
@@ -34,9 +34,6 @@ stream_target stream_kind = stream_target::unknown;
 enum class key_source { unknown, terminal, other };
 key_source keys_from = key_source::unknown;
 bool keys_may_block;
-char key_buffer[key_buffer_size];
-size_t key_next;
-size_t key_count;
 
 // The terminal's settings, saved before the first key read; the signal
 // handlers need them to put the terminal back, so they are global.
@@ -280,16 +277,7 @@ int read_key() {
         find_key_source();
     if (keys_from == key_source::terminal)
         return standard_output::flush_queue() ? read_terminal_key() : -1;
-    if (key_next == key_count) {
-        if (keys_may_block && !standard_output::flush_queue())
-            return -1;
-        const ssize_t got = read_retrying(STDIN_FILENO, key_buffer, sizeof key_buffer);
-        if (got <= 0)
-            return -1;
-        key_next = 0;
-        key_count = static_cast<size_t>(got);
-    }
-    return static_cast<unsigned char>(key_buffer[key_next++]);
+    return redirected_keys::next_key(keys_may_block);
 }
 
 bool flush_output() {
@@ -314,6 +302,10 @@ bool write_both(const char *first, size_t first_length, const char *second, size
 }
 
 } // namespace standard_output
+
+long redirected_keys::read_standard_input(char *buffer, size_t size) {
+    return read_retrying(STDIN_FILENO, buffer, size);
+}
 
 int main(int argc, char **argv) {
     return run_pager(argc, argv);

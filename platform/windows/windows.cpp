@@ -13,6 +13,7 @@
 // No CRT stdio is used, so nothing translates line ends but the stream.
 #include "pager.hpp"
 #include "platform.hpp"
+#include "redirected_keys.hpp"
 #include "standard_output.hpp"
 
 #include <string.h>
@@ -26,7 +27,6 @@ int _dowildcard = 0;
 namespace {
 
 constexpr DWORD input_block_size = 64 * 1024;
-constexpr DWORD key_buffer_size = 4096;
 // Extended keys (cursor and function keys) come as this byte, then their
 // scan code, as a PC's keyboard services give them.
 constexpr int extended_key_prefix = 0;
@@ -51,9 +51,6 @@ enum class key_source { unknown, console, other };
 key_source keys_from = key_source::unknown;
 HANDLE input;
 bool keys_may_block;
-char key_buffer[key_buffer_size];
-DWORD key_next;
-DWORD key_count;
 int pending_scan_code = -1;
 
 void restore_input_mode() {
@@ -213,16 +210,7 @@ int read_key() {
         find_key_source();
     if (keys_from == key_source::console)
         return standard_output::flush_queue() ? read_console_key() : -1;
-    if (key_next == key_count) {
-        if (keys_may_block && !standard_output::flush_queue())
-            return -1;
-        DWORD got = 0;
-        if (!ReadFile(input, key_buffer, key_buffer_size, &got, nullptr) || got == 0)
-            return -1;
-        key_next = 0;
-        key_count = got;
-    }
-    return static_cast<unsigned char>(key_buffer[key_next++]);
+    return redirected_keys::next_key(keys_may_block);
 }
 
 bool flush_output() {
@@ -246,6 +234,14 @@ bool write_both(const char *first, size_t first_length, const char *second, size
 }
 
 } // namespace standard_output
+
+long redirected_keys::read_standard_input(char *buffer, size_t size) {
+    DWORD got = 0;
+    const DWORD wanted = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    if (!ReadFile(input, buffer, wanted, &got, nullptr))
+        return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+    return static_cast<long>(got);
+}
 
 int main(int argc, char **argv) {
     output = GetStdHandle(STD_OUTPUT_HANDLE);

@@ -17,7 +17,7 @@ import sys
 import tempfile
 
 import table
-from harness import SKIPPED, describe_difference, find_tool
+from harness import SKIPPED, report, describe_difference, find_tool
 
 TIME_LIMIT = 900
 DOS_INPUT = "INPUT.TXT"
@@ -186,10 +186,7 @@ def main():
                 print("FAIL %s [%s]: %s" % (case["name"], case["tail"], "; ".join(problems)))
             else:
                 passed += 1
-    for name, reason in left_out:
-        print("left out: %s (%s)" % (name, reason))
-    print("table on DOS: %d passed, %d failed, %d left out" % (passed, failed, len(left_out)))
-    return 1 if failed else 0
+    return report("DOS", passed, failed, left_out)
 
 
 if __name__ == "__main__":

@@ -14,7 +14,7 @@ import sys
 import tempfile
 
 import table
-from harness import SKIPPED, find_tool
+from harness import SKIPPED, report, find_tool
 from run_posix import run_table
 
 BOOT_TIME_LIMIT = 300
@@ -40,10 +40,7 @@ def main():
             passed, failed = run_table([wine, program], cases)
         finally:
             subprocess.run(["wineserver", "-k"], timeout=BOOT_TIME_LIMIT)
-    for name, reason in left_out:
-        print("left out: %s (%s)" % (name, reason))
-    print("table on Windows: %d passed, %d failed, %d left out" % (passed, failed, len(left_out)))
-    return 1 if failed else 0
+    return report("Windows", passed, failed, left_out)
 
 
 if __name__ == "__main__":
