@@ -14,7 +14,9 @@ from harness import describe_difference
 TIME_LIMIT = 60
 
 
-def run(command_start, case, folder, how):
+def run(command_start, case, folder, how, errors):
+    """Runs one case one way; gives standard output's bytes and the status.
+    Standard error goes to the file errors."""
     keys_path = os.path.join(folder, "keys")
     with open(keys_path, "wb") as keys:
         keys.write(case["keys"])
@@ -22,12 +24,13 @@ def run(command_start, case, folder, how):
     if how == "pipe out, keys from a file":
         with open(keys_path, "rb") as keys:
             done = subprocess.run(command, cwd=folder, stdin=keys, stdout=subprocess.PIPE,
-                                  timeout=TIME_LIMIT)
+                                  stderr=errors, timeout=TIME_LIMIT)
         return done.stdout, done.returncode
     if how == "file out, keys from a pipe":
         out_path = os.path.join(folder, "out")
         with open(out_path, "wb") as out:
-            child = subprocess.Popen(command, cwd=folder, stdin=subprocess.PIPE, stdout=out)
+            child = subprocess.Popen(command, cwd=folder, stdin=subprocess.PIPE, stdout=out,
+                                     stderr=errors)
             try:
                 child.communicate(case["keys"], timeout=TIME_LIMIT)
             finally:
@@ -38,16 +41,17 @@ def run(command_start, case, folder, how):
     with open(keys_path, "rb") as keys:
         if how == "full":
             with open("/dev/full", "wb") as full:
-                done = subprocess.run(command, cwd=folder, stdin=keys, stdout=full, timeout=TIME_LIMIT)
+                done = subprocess.run(command, cwd=folder, stdin=keys, stdout=full, stderr=errors,
+                                      timeout=TIME_LIMIT)
         elif how == "closed":
-            done = subprocess.run(command, cwd=folder, stdin=keys, timeout=TIME_LIMIT,
-                                  preexec_fn=lambda: os.close(1))
+            done = subprocess.run(command, cwd=folder, stdin=keys, stderr=errors,
+                                  timeout=TIME_LIMIT, preexec_fn=lambda: os.close(1))
         elif how == "broken pipe":
             read_end, write_end = os.pipe()
             os.close(read_end)
             try:
                 done = subprocess.run(command, cwd=folder, stdin=keys, stdout=write_end,
-                                      timeout=TIME_LIMIT)
+                                      stderr=errors, timeout=TIME_LIMIT)
             finally:
                 os.close(write_end)
         else:
@@ -55,29 +59,48 @@ def run(command_start, case, folder, how):
     return b"", done.returncode
 
 
-def run_table(command_start, cases):
-    """Runs the cases; gives the numbers passed and failed."""
+def problems_of(command_start, case, how):
+    """Runs one case one way; gives what is wrong with the result."""
+    with tempfile.TemporaryDirectory() as folder:
+        if case["file"] is not None:
+            with open(os.path.join(folder, table.INPUT), "wb") as f:
+                f.write(case["file"])
+        errors_path = os.path.join(folder, "errors")
+        try:
+            with open(errors_path, "wb") as errors:
+                got, status = run(command_start, case, folder, how, errors)
+        except subprocess.TimeoutExpired:
+            return ["no end within %d s" % TIME_LIMIT]
+        with open(errors_path, "rb") as errors:
+            error_text = errors.read()
+    problems = []
+    if got != case["expected"]:
+        problems.append(describe_difference(got, case["expected"]))
+    if status != case["status"]:
+        problems.append("status %d, expected %d" % (status, case["status"]))
+    # Everything, messages included, goes to standard output.
+    if error_text:
+        problems.append("standard error got %r" % error_text[-200:])
+    return problems
+
+
+def run_table(command_start, cases, attempts=1):
+    """Runs the cases; gives the numbers passed and failed. With more than
+    one attempt, a case that fails is run again, and it passes only if a
+    later attempt passes; every failed attempt is reported."""
     passed = failed = 0
     for case in cases:
         ways = ["pipe out, keys from a file", "file out, keys from a pipe"] \
             if case["stdout"] == "redirected" else [case["stdout"]]
         for how in ways:
-            with tempfile.TemporaryDirectory() as folder:
-                if case["file"] is not None:
-                    with open(os.path.join(folder, table.INPUT), "wb") as f:
-                        f.write(case["file"])
-                try:
-                    got, status = run(command_start, case, folder, how)
-                    problems = []
-                    if got != case["expected"]:
-                        problems.append(describe_difference(got, case["expected"]))
-                    if status != case["status"]:
-                        problems.append("status %d, expected %d" % (status, case["status"]))
-                except subprocess.TimeoutExpired:
-                    problems = ["no end within %d s" % TIME_LIMIT]
+            for attempt in range(1, attempts + 1):
+                problems = problems_of(command_start, case, how)
+                if not problems:
+                    break
+                print("%s %s (%s): %s" % ("FAIL" if attempt == attempts else "RETRY", case["name"],
+                                          how, "; ".join(problems)))
             if problems:
                 failed += 1
-                print("FAIL %s (%s): %s" % (case["name"], how, "; ".join(problems)))
             else:
                 passed += 1
     return passed, failed

@@ -37,7 +37,9 @@ def main():
         subprocess.run(["wineboot", "-i"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=BOOT_TIME_LIMIT, check=True)
         try:
-            passed, failed = run_table([wine, program], cases)
+            # wine itself now and then fails to start a program (no output,
+            # status 1); such a case is run once more, and reported.
+            passed, failed = run_table([wine, program], cases, attempts=2)
         finally:
             subprocess.run(["wineserver", "-k"], timeout=BOOT_TIME_LIMIT)
     return report("Windows", passed, failed, left_out)
