@@ -68,7 +68,9 @@ class WindowsConsoleTest(unittest.TestCase):
         first = self.wait_for(prompt_after("line 19"), "the first prompt")
         self.assertEqual(first[:19], ["line %d" % n for n in range(1, 20)])
 
-        for key in ("Enter", "x"):
+        # Not Ctrl-C: on a Unix terminal, wine's console lets the terminal
+        # turn it into SIGINT, which ends wine, whatever the console mode.
+        for key in ("Enter", "x", "Escape"):
             self.tmux("send-keys", key)
         # A dropped key changes nothing; give it time to do otherwise.
         time.sleep(1)
