@@ -14,6 +14,8 @@ size_t queued;
 bool failed;
 char stream_buffer[platform::stream_buffer_size];
 size_t stream_held;
+enum class stream_target { unknown, device, other };
+stream_target stream_kind = stream_target::unknown;
 
 // Writes the queue, then the extra bytes.
 bool write_out(const char *extra, size_t extra_length) {
@@ -67,7 +69,10 @@ bool write_text(const char *text, size_t length) {
     return queue_bytes(text, length);
 }
 
-bool write_message(const char *message, bool to_device) {
+bool write_message(const char *message) {
+    if (stream_kind == stream_target::unknown)
+        stream_kind = is_character_device() ? stream_target::device : stream_target::other;
+    const bool to_device = stream_kind == stream_target::device;
     while (*message != '\0') {
         const size_t line_length = strcspn(message, "\n");
         if (!put_stream_bytes(message, line_length, to_device))

@@ -10,6 +10,10 @@
 
 namespace standard_output {
 
+// Defined by each platform: whether standard output is a character device.
+// The stream asks once, at its first write.
+bool is_character_device();
+
 // Defined by each platform: writes all of first, then all of second, to
 // standard output. Returns false if a write fails or makes no progress.
 bool write_both(const char *first, size_t first_length, const char *second, size_t second_length);
@@ -20,7 +24,7 @@ bool write_text(const char *text, size_t length);
 // Writes a message through the stream, which sends each line feed as CR LF.
 // To a character device it goes out at once; otherwise it collects in the
 // stream's buffer, which joins the queue each time it is full.
-bool write_message(const char *message, bool to_device);
+bool write_message(const char *message);
 
 // Writes out the queue, but not the stream's buffer, as before a wait.
 bool flush_queue();

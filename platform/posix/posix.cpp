@@ -1,6 +1,6 @@
 // The pager on POSIX systems. open, fstat, read and close give the input;
-// writev puts out standard output's queue (see standard_output.hpp); fstat
-// tells whether descriptor 1 is a character device; termios gives single
+// writev puts out standard output's queue and fstat tells whether
+// descriptor 1 is a character device (see standard_output.hpp); termios gives single
 // keys from a terminal, and sigaction keeps the terminal's settings safe
 // while a key is awaited.
 #include "pager.hpp"
@@ -27,9 +27,6 @@ constexpr size_t input_block_size = 64 * 1024;
 // here because they belong to the open stream, not to any one read.
 char input_block[input_block_size];
 bool input_may_block;
-
-enum class stream_target { unknown, device, other };
-stream_target stream_kind = stream_target::unknown;
 
 enum class key_source { unknown, terminal, other };
 key_source keys_from = key_source::unknown;
@@ -60,15 +57,6 @@ bool write_iovecs(struct iovec *parts, int count) {
         }
     }
     return true;
-}
-
-bool stream_is_device() {
-    if (stream_kind == stream_target::unknown) {
-        struct stat status;
-        const bool device = fstat(STDOUT_FILENO, &status) == 0 && S_ISCHR(status.st_mode);
-        stream_kind = device ? stream_target::device : stream_target::other;
-    }
-    return stream_kind == stream_target::device;
 }
 
 // A background job that changes the terminal's settings is stopped by
@@ -269,7 +257,7 @@ bool write_text(const char *text, unsigned long length) {
 
 bool write_message(const char *message) {
     end_key_wait();
-    return standard_output::write_message(message, stream_is_device());
+    return standard_output::write_message(message);
 }
 
 int read_key() {
@@ -293,6 +281,11 @@ const char *find_byte(const char *begin, const char *end, char byte) {
 } // namespace platform
 
 namespace standard_output {
+
+bool is_character_device() {
+    struct stat status;
+    return fstat(STDOUT_FILENO, &status) == 0 && S_ISCHR(status.st_mode);
+}
 
 // One system call for both parts where it can.
 bool write_both(const char *first, size_t first_length, const char *second, size_t second_length) {

@@ -37,9 +37,6 @@ char input_block[input_block_size];
 bool input_may_block;
 
 HANDLE output;
-enum class stream_target { unknown, device, other };
-stream_target stream_kind = stream_target::unknown;
-
 // The consoles' modes as they were, put back at the end, and by the control
 // handler, which runs on a thread of its own: so they are global.
 volatile LONG output_mode_changed;
@@ -79,13 +76,6 @@ bool write_all(const char *bytes, size_t length) {
         length -= written;
     }
     return true;
-}
-
-bool stream_is_device() {
-    if (stream_kind == stream_target::unknown)
-        stream_kind =
-            GetFileType(output) == FILE_TYPE_CHAR ? stream_target::device : stream_target::other;
-    return stream_kind == stream_target::device;
 }
 
 // From the start, so that escape sequences in the file's text are taken the
@@ -202,7 +192,7 @@ bool write_text(const char *text, unsigned long length) {
 
 bool write_message(const char *message) {
     restore_input_mode();
-    return standard_output::write_message(message, stream_is_device());
+    return standard_output::write_message(message);
 }
 
 int read_key() {
@@ -228,6 +218,10 @@ const char *find_byte(const char *begin, const char *end, char byte) {
 } // namespace platform
 
 namespace standard_output {
+
+bool is_character_device() {
+    return GetFileType(output) == FILE_TYPE_CHAR;
+}
 
 bool write_both(const char *first, size_t first_length, const char *second, size_t second_length) {
     return write_all(first, first_length) && write_all(second, second_length);
