@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry routine and the display loop. The file is read in the platform's
 // blocks; a chunk is the bytes up to and including the next line feed, at
 // most longest_chunk of them. Chunks that lie inside one block are written
@@ -8,15 +9,15 @@
 #include "pager.hpp"
 
 #include "command_line.hpp"
+#include "output_stream.hpp"
 #include "platform.hpp"
 #include "screenful.hpp"
 
 namespace {
 
 constexpr unsigned chunk_buffer_size = 512;
-// Each read of a chunk is limited to 510 bytes with the terminating zero.
 constexpr unsigned longest_chunk = 509;
-static_assert(longest_chunk + 1 < chunk_buffer_size, "a chunk and its zero fit");
+static_assert(longest_chunk < chunk_buffer_size, "a chunk fits the chunk buffer");
 
 constexpr const char *usage_lines[] = {
     "Usage: vorle filename [numlines]\n\n",
@@ -24,35 +25,46 @@ constexpr const char *usage_lines[] = {
     "       of a screenful (default=20)\n",
 };
 
-enum class display_end { finished, failed };
-
-bool write_usage() {
+bool write_usage(output_stream &stream) {
     for (const char *line : usage_lines)
-        if (!platform::write_message(line))
+        if (!write_message(stream, line))
             return false;
     return true;
 }
 
-bool write_open_failure(const char *name) {
-    return platform::write_message("Can't open file: ") && platform::write_message(name) &&
-           platform::write_message("\n");
+bool write_open_failure(output_stream &stream, const char *name) {
+    return write_message(stream, "Can't open file: ") && write_message(stream, name) &&
+           write_message(stream, "\n");
 }
 
-display_end end_of(check_answer answer) {
-    return answer == check_answer::write_failed ? display_end::failed : display_end::finished;
+// The run's state: the stream, the screenful count, and what the display
+// loop keeps from one block to the next.
+struct display_state {
+    explicit display_state(uint16_t screenful_size) : screen(screenful_size) {
+        open_stream(stream);
+    }
+
+    output_stream stream;
+    screenful screen;
+    unsigned carried = 0; // bytes of a chunk that the last block boundary cut
+    char chunk_buffer[chunk_buffer_size];
+};
+
+// Writes file text up to the first zero byte in [begin, end).
+bool write_text_before_zero(const char *begin, const char *end) {
+    return platform::write_text(begin, platform::find_byte(begin, end, '\0'));
 }
 
-// Lets a chunk held in the chunk buffer through the screenful check and
-// writes its text: its bytes up to the first zero byte.
-check_answer show_buffered_chunk(const char *chunk, unsigned length, uint16_t &chunk_counter,
-                                 uint16_t &pause_at, uint16_t screenful_size) {
-    const check_answer answer = screenful_check(chunk_counter, pause_at, screenful_size);
-    if (answer != check_answer::go_on)
+// Lets the chunk in the chunk buffer through and writes its text.
+progress show_carried_chunk(display_state &display) {
+    const progress answer = display.screen.let_through(display.stream);
+    if (answer != progress::go_on)
         return answer;
-    const char *zero = platform::find_byte(chunk, chunk + length, '\0');
-    return platform::write_text(chunk, static_cast<unsigned long>(zero - chunk))
-               ? check_answer::go_on
-               : check_answer::write_failed;
+    const unsigned length = display.carried;
+    display.carried = 0;
+    return write_text_before_zero(display.chunk_buffer, display.chunk_buffer + length)
+               ? progress::go_on
+               : progress::failed;
 }
 
 // Where the chunk that begins at p ends when room more bytes may join it:
@@ -64,6 +76,25 @@ const char *chunk_end_within(const char *p, const char *end, unsigned room) {
     if (line_feed != limit)
         return line_feed + 1;
     return static_cast<unsigned long>(limit - p) == room ? limit : nullptr;
+}
+
+void carry(display_state &display, const char *from, const char *to) {
+    while (from != to)
+        display.chunk_buffer[display.carried++] = *from++;
+}
+
+// Completes the chunk that the last block boundary cut with the first bytes
+// of this block and shows it. *p moves behind them: to end when the chunk
+// goes on in the next block.
+progress finish_cut_chunk(display_state &display, const char **p, const char *end) {
+    const char *chunk_end = chunk_end_within(*p, end, longest_chunk - display.carried);
+    carry(display, *p, chunk_end != nullptr ? chunk_end : end);
+    if (chunk_end == nullptr) {
+        *p = end;
+        return progress::go_on;
+    }
+    *p = chunk_end;
+    return show_carried_chunk(display);
 }
 
 // The windows in which line feeds are counted in bulk: shorter than a
@@ -91,113 +122,103 @@ const char *after_last_line_feed(const char *begin, const char *end) {
     return end;
 }
 
-// Appends [from, to) to the carried bytes of a chunk; gives their new count.
-unsigned carry(char *chunk_buffer, unsigned carried, const char *from, const char *to) {
-    while (from != to)
-        chunk_buffer[carried++] = *from++;
-    return carried;
+// A window that begins a chunk holds whole chunks up to its last line feed.
+// They are let through at once when there is one and none of them comes
+// before a pause. Returns where they end, or nullptr.
+const char *let_window_through(screenful &screen, const char *window) {
+    const unsigned line_feeds = count_line_feeds_in_window(window);
+    if (line_feeds == 0 || !screen.let_through_without_pause(line_feeds))
+        return nullptr;
+    return after_last_line_feed(window, window + window_size);
 }
 
-display_end display(int input, uint16_t screenful_size) {
-    char chunk_buffer[chunk_buffer_size];
-    unsigned carried = 0; // bytes of a chunk that the last block boundary cut
-    uint16_t chunk_counter = 0;
-    uint16_t pause_at = next_pause(chunk_counter, screenful_size);
+// Shows the chunks that begin in [p, end), writing their text as spans of
+// the block, and carries the bytes of a chunk that the block's end cuts.
+progress show_block(display_state &display, const char *p, const char *const end) {
+    const char *span = p; // text let through but not yet written
+    const char *zero = platform::find_byte(p, end, '\0');
+    const char *counted_to = p; // windows before here hold the next pause
+    while (p != end) {
+        if (p >= counted_to && static_cast<unsigned long>(zero - p) >= window_size) {
+            if (const char *counted = let_window_through(display.screen, p)) {
+                p = counted;
+                continue;
+            }
+            counted_to = p + window_size;
+        }
+        const char *chunk_end = chunk_end_within(p, end, longest_chunk);
+        if (chunk_end == nullptr)
+            break;
+        if (display.screen.pause_is_next()) {
+            // The text before the prompt must be out before the prompt.
+            if (!platform::write_text(span, p))
+                return progress::failed;
+            span = p;
+            counted_to = p;
+        }
+        const progress answer = display.screen.let_through(display.stream);
+        if (answer != progress::go_on)
+            return answer;
+        if (zero < chunk_end) {
+            if (!platform::write_text(span, zero))
+                return progress::failed;
+            span = chunk_end;
+            zero = platform::find_byte(chunk_end, end, '\0');
+        }
+        p = chunk_end;
+    }
+    if (!platform::write_text(span, p))
+        return progress::failed;
+    carry(display, p, end);
+    return progress::go_on;
+}
 
+progress display(display_state &display) {
     for (;;) {
-        const char *block;
-        const long count = platform::read_input(input, &block);
+        const char *p;
+        const long count = platform::read_input(&p);
         if (count < 0)
-            return display_end::failed;
+            return progress::failed;
         if (count == 0)
             break;
-        const char *p = block;
-        const char *const end = block + count;
-
-        if (carried != 0) {
-            const char *chunk_end = chunk_end_within(p, end, longest_chunk - carried);
-            carried = carry(chunk_buffer, carried, p, chunk_end != nullptr ? chunk_end : end);
-            if (chunk_end == nullptr)
-                continue;
-            const check_answer answer =
-                show_buffered_chunk(chunk_buffer, carried, chunk_counter, pause_at, screenful_size);
-            if (answer != check_answer::go_on)
-                return end_of(answer);
-            carried = 0;
-            p = chunk_end;
-        }
-
-        const char *span = p; // text let through but not yet written
-        const char *zero = platform::find_byte(p, end, '\0');
-        const char *counted_to = p; // windows before here reach the next pause
-        while (p != end) {
-            // Within a window, the chunks that end there are its line
-            // feeds. Windows with no zero byte, with a line feed, and whose
-            // chunks all come before the chunk of the next pause are counted
-            // whole instead of chunk by chunk.
-            if (p >= counted_to && static_cast<unsigned long>(zero - p) >= window_size) {
-                const unsigned line_feeds = count_line_feeds_in_window(p);
-                if (line_feeds != 0 &&
-                    line_feeds <= static_cast<uint16_t>(pause_at - chunk_counter)) {
-                    chunk_counter = static_cast<uint16_t>(chunk_counter + line_feeds);
-                    p = after_last_line_feed(p, p + window_size);
-                    continue;
-                }
-                counted_to = p + window_size;
-            }
-            const char *chunk_end = chunk_end_within(p, end, longest_chunk);
-            if (chunk_end == nullptr)
-                break;
-            if (chunk_counter == pause_at) {
-                // The text before the prompt must be out before the prompt.
-                if (!platform::write_text(span, static_cast<unsigned long>(p - span)))
-                    return display_end::failed;
-                span = p;
-                counted_to = p;
-            }
-            const check_answer answer = screenful_check(chunk_counter, pause_at, screenful_size);
-            if (answer != check_answer::go_on)
-                return end_of(answer);
-            if (zero < chunk_end) {
-                if (!platform::write_text(span, static_cast<unsigned long>(zero - span)))
-                    return display_end::failed;
-                span = chunk_end;
-                zero = platform::find_byte(chunk_end, end, '\0');
-            }
-            p = chunk_end;
-        }
-        if (!platform::write_text(span, static_cast<unsigned long>(p - span)))
-            return display_end::failed;
-        carried = carry(chunk_buffer, 0, p, end);
+        const char *const end = p + count;
+        progress step = display.carried != 0 ? finish_cut_chunk(display, &p, end) : progress::go_on;
+        if (step == progress::go_on)
+            step = show_block(display, p, end);
+        if (step != progress::go_on)
+            return step;
     }
-
     // A last line without a line feed is a chunk of its own.
-    if (carried != 0)
-        return end_of(
-            show_buffered_chunk(chunk_buffer, carried, chunk_counter, pause_at, screenful_size));
-    return display_end::finished;
+    return display.carried != 0 ? show_carried_chunk(display) : progress::ended;
 }
 
 // Standard output is flushed before the run ends; if anything written to it
 // was lost, the run has failed whatever it did otherwise.
-int finish(int status) {
-    return platform::flush_output() ? status : status_failure;
+int finish(output_stream &stream, int status) {
+    const bool stream_written = flush_stream(stream);
+    return platform::flush_output() && stream_written ? status : status_failure;
 }
 
 } // namespace
 
 int run_pager(int argument_count, char **words) {
+    display_state run(screenful_size_for(argument_count, words));
+    output_stream &stream = run.stream;
     // A count below 1 only comes from a caller that passes no program name;
     // it has no file name either.
     if (argument_count < 2)
-        return finish(write_usage() ? status_misuse : status_failure);
+        return finish(stream, write_usage(stream) ? status_misuse : status_failure);
 
-    const uint16_t screenful_size = screenful_size_for(argument_count, words);
-    const int input = platform::open_input(words[1]);
-    if (input < 0)
-        return finish(write_open_failure(words[1]) ? status_misuse : status_failure);
+    const platform::opened opened = platform::open_input(words[1]);
+    if (opened != platform::opened::yes) {
+        // A file that is standard output gets no message: it would land in
+        // the file itself.
+        const bool told =
+            opened == platform::opened::is_standard_output || write_open_failure(stream, words[1]);
+        return finish(stream, told ? status_misuse : status_failure);
+    }
 
-    const display_end end = display(input, screenful_size);
-    const bool closed = platform::close_input(input);
-    return finish(end == display_end::finished && closed ? status_ok : status_failure);
+    const progress end = display(run);
+    const bool closed = platform::close_input();
+    return finish(stream, end != progress::failed && closed ? status_ok : status_failure);
 }

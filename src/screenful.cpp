@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screenful.hpp"
 
 #include "platform.hpp"
@@ -21,15 +22,15 @@ uint16_t next_pause(uint16_t counter, uint16_t screenful_size) {
     return at <= 0xFFFFu ? static_cast<uint16_t>(at) : static_cast<uint16_t>(screenful_size - 1);
 }
 
-check_answer pause_for_key() {
-    if (!platform::write_message(prompt))
-        return check_answer::write_failed;
+progress pause_for_key(output_stream &stream) {
+    if (!write_message(stream, prompt))
+        return progress::failed;
     for (;;) {
         const int key = platform::read_key();
         if (key < 0 || key == 'q' || key == 'Q')
-            return check_answer::quit;
+            return progress::ended;
         if (key == space_key)
             break;
     }
-    return platform::write_message(erase_line) ? check_answer::go_on : check_answer::write_failed;
+    return write_message(stream, erase_line) ? progress::go_on : progress::failed;
 }

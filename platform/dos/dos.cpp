@@ -5,7 +5,7 @@
 //   30h version            whether the environment holds the program's path
 //   3Dh, 3Fh, 3Eh          open, read and close the input file, and read the
 //                          keys when standard input is redirected
-//   40h write              the standard output stream, on handle 1
+//   40h write              the standard output stream's bytes, on handle 1
 //   44h/00h device info    whether handles 0 and 1 are character devices
 //   4Ch terminate          the exit status
 // No handler for INT 23h or INT 24h is installed: DOS's own stay.
@@ -29,7 +29,8 @@ constexpr unsigned tail_offset = 0x81;
 constexpr unsigned longest_tail = 126;
 constexpr unsigned environment_segment_offset = 0x2C;
 constexpr unsigned longest_path = 128;
-// The tail cannot hold more: every word but the last needs a separator.
+// Every word takes at least two bytes of the tail (a byte of its own or an
+// opening quote, and a separator or quote behind it), but for the last.
 constexpr int most_words = 1 + (longest_tail + 1) / 2;
 
 void dos_display_output(char byte) {
@@ -99,34 +100,23 @@ bool is_character_device(uint16_t handle) {
     __builtin_unreachable();
 }
 
-uint8_t far_byte(uint16_t segment, uint16_t offset) {
+// Points FS at a segment for the far_byte reads that follow. The compiler
+// never uses FS itself in this code, and volatile asm keeps the order.
+void use_far_segment(uint16_t segment) {
+    asm volatile("movw %0, %%fs" : : "r"(segment));
+}
+
+uint8_t far_byte(uint16_t offset) {
     uint8_t byte;
-    asm volatile("movw %1, %%fs\n\tmovb %%fs:(%%bx), %0" : "=q"(byte) : "r"(segment), "b"(offset));
+    asm volatile("movb %%fs:(%%bx), %0" : "=q"(byte) : "b"(offset));
     return byte;
 }
 
-// The input file's block and the standard output stream's buffer.
+// The input file's block, and whether standard input is the console.
 char input_block[input_request_size];
-char stream_buffer[platform::stream_buffer_size];
-unsigned stream_held;
+uint16_t input_handle;
 enum class target : uint8_t { unknown, device, other };
-target stream_target;
 target key_target;
-bool output_failed;
-
-bool write_stream_buffer() {
-    if (stream_held != 0 && !output_failed &&
-        dos_write(standard_output, stream_buffer, static_cast<uint16_t>(stream_held)) !=
-            static_cast<int>(stream_held))
-        output_failed = true;
-    stream_held = 0;
-    return !output_failed;
-}
-
-bool put_stream_byte(char byte) {
-    stream_buffer[stream_held++] = byte;
-    return stream_held < sizeof stream_buffer || write_stream_buffer();
-}
 
 // The program's path follows the environment's strings, behind their empty
 // closing string and a 16-bit count; DOS puts it there from version 3.0 on.
@@ -135,13 +125,15 @@ void copy_program_path(char *path) {
         const uint16_t segment =
             static_cast<uint16_t>(program_segment_prefix[environment_segment_offset] |
                                   program_segment_prefix[environment_segment_offset + 1] << 8);
+        use_far_segment(segment);
+        // The strings end with an empty one: a zero behind a zero, or at the
+        // very start.
         uint16_t at = 0;
-        while (far_byte(segment, at) != 0)
-            while (far_byte(segment, at++) != 0) {
-            }
-        at = static_cast<uint16_t>(at + 3);
+        for (uint8_t previous = 0, byte; (byte = far_byte(at++)) != 0 || previous != 0;)
+            previous = byte;
+        at = static_cast<uint16_t>(at + 2);
         for (unsigned n = 0; n + 1 < longest_path; ++n)
-            if ((*path++ = static_cast<char>(far_byte(segment, at++))) == 0)
+            if ((*path++ = static_cast<char>(far_byte(at++))) == 0)
                 return;
     }
     *path = '\0';
@@ -167,32 +159,38 @@ extern "C" [[noreturn]] void dos_main() {
 
 namespace platform {
 
-int open_input(const char *name) {
-    return dos_open(name);
+opened open_input(const char *name) {
+    const int handle = dos_open(name);
+    if (handle < 0)
+        return opened::no;
+    input_handle = static_cast<uint16_t>(handle);
+    return opened::yes;
 }
 
-long read_input(int handle, const char **bytes) {
-    *bytes = input_block;
-    return dos_read(static_cast<uint16_t>(handle), input_block, input_request_size);
+long read_input(const char **block) {
+    *block = input_block;
+    return dos_read(input_handle, input_block, input_request_size);
 }
 
-bool close_input(int handle) {
-    return dos_close(static_cast<uint16_t>(handle));
+bool close_input() {
+    return dos_close(input_handle);
 }
 
-bool write_text(const char *text, unsigned long length) {
-    for (const char *end = text + length; text != end; ++text)
-        dos_display_output(*text);
-    return !output_failed;
+bool write_text(const char *begin, const char *end) {
+    for (; begin != end; ++begin)
+        dos_display_output(*begin);
+    // Display output reports no failure; a full disk shows in the stream's
+    // next write.
+    return true;
 }
 
-bool write_message(const char *message) {
-    if (stream_target == target::unknown)
-        stream_target = is_character_device(standard_output) ? target::device : target::other;
-    for (; *message != '\0'; ++message)
-        if ((*message == '\n' && !put_stream_byte('\r')) || !put_stream_byte(*message))
-            return false;
-    return stream_target == target::other || write_stream_buffer();
+bool write_stream(const char *bytes, size_t length) {
+    return dos_write(standard_output, bytes, static_cast<uint16_t>(length)) ==
+           static_cast<int>(length);
+}
+
+bool output_is_character_device() {
+    return is_character_device(standard_output);
 }
 
 int read_key() {
@@ -206,7 +204,7 @@ int read_key() {
 }
 
 bool flush_output() {
-    return write_stream_buffer();
+    return true;
 }
 
 const char *find_byte(const char *begin, const char *end, char byte) {

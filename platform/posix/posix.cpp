@@ -1,15 +1,15 @@
-// The pager on POSIX systems. open, fstat, read and close give the input;
-// writev puts out standard output's queue and fstat tells whether
-// descriptor 1 is a character device (see standard_output.hpp); termios gives single
-// keys from a terminal, and sigaction keeps the terminal's settings safe
-// while a key is awaited.
+// SPDX-License-Identifier: MIT
+// The raw calls of os.hpp on POSIX systems, and main. open, fstat, read and
+// close give the input; writev writes standard output and fstat tells
+// whether it is a character device; termios gives single keys from a
+// terminal, and sigaction keeps the terminal's settings safe while a key is
+// awaited.
+#include "os.hpp"
 #include "pager.hpp"
-#include "platform.hpp"
-#include "redirected_keys.hpp"
-#include "standard_output.hpp"
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -19,45 +19,16 @@
 
 namespace {
 
-// One pipe's worth by default: larger blocks made whole-file copies into a
-// pipe slower, not faster.
-constexpr size_t input_block_size = 64 * 1024;
+// What one writev takes; the rest of the parts go in the next call.
+constexpr int most_parts = IOV_MAX < 256 ? IOV_MAX : 256;
 
-// The input stream's buffer and what the stream knows of its file, kept
-// here because they belong to the open stream, not to any one read.
-char input_block[input_block_size];
-bool input_may_block;
-
-enum class key_source { unknown, terminal, other };
-key_source keys_from = key_source::unknown;
-bool keys_may_block;
+int input_descriptor = -1;
 
 // The terminal's settings, saved before the first key read; the signal
 // handlers need them to put the terminal back, so they are global.
 struct termios saved_settings;
 struct termios key_settings;
 volatile sig_atomic_t key_mode_on;
-
-bool write_iovecs(struct iovec *parts, int count) {
-    while (count > 0) {
-        const ssize_t written = writev(STDOUT_FILENO, parts, count);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        size_t left = static_cast<size_t>(written);
-        while (count > 0 && left >= parts->iov_len) {
-            left -= parts->iov_len;
-            ++parts;
-            --count;
-        }
-        if (count > 0) {
-            parts->iov_base = static_cast<char *>(parts->iov_base) + left;
-            parts->iov_len -= left;
-        }
-    }
-    return true;
-}
 
 // A background job that changes the terminal's settings is stopped by
 // SIGTTOU; once it is continued in the foreground, the change is made again.
@@ -87,7 +58,8 @@ constexpr int ending_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIG
 // Signals that stop it: put back, stop, and take up the key wait again.
 constexpr int stopping_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr size_t handled_signal_count = sizeof ending_signals / sizeof *ending_signals +
-                                        sizeof stopping_signals / sizeof *stopping_signals + 1;
+                                        sizeof stopping_signals / sizeof *stopping_signals +
+                                        1; // SIGCONT
 
 void end_by_signal(int signal_number) {
     restore_terminal();
@@ -129,7 +101,7 @@ struct handled_signal {
 };
 
 // The dispositions that the key wait replaced, put back when it ends. The
-// wait spans several read_key calls, so they outlive any one of them.
+// wait spans several key reads, so they outlive any one of them.
 handled_signal handled[handled_signal_count];
 size_t handled_count;
 bool in_key_wait;
@@ -162,6 +134,19 @@ void remove_key_wait_handlers() {
     }
 }
 
+bool take_settings() {
+    if (tcgetattr(STDIN_FILENO, &saved_settings) != 0)
+        return false;
+    key_settings = saved_settings;
+    // No line editing, no echo, and no signal keys: Ctrl-C, Ctrl-Z and
+    // Ctrl-\ arrive as codes. Output processing stays as it is.
+    key_settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    key_settings.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    key_settings.c_cc[VMIN] = 1;
+    key_settings.c_cc[VTIME] = 0;
+    return true;
+}
+
 // The terminal stays in key mode from the first key read at a prompt until
 // the program writes or ends. Going back to line mode between two dropped
 // keys would let a key typed in that moment be echoed, or Ctrl-C end the
@@ -174,14 +159,6 @@ void begin_key_wait() {
     in_key_wait = true;
 }
 
-void end_key_wait() {
-    if (!in_key_wait)
-        return;
-    restore_terminal();
-    remove_key_wait_handlers();
-    in_key_wait = false;
-}
-
 ssize_t read_retrying(int descriptor, char *buffer, size_t size) {
     ssize_t got;
     do
@@ -190,115 +167,84 @@ ssize_t read_retrying(int descriptor, char *buffer, size_t size) {
     return got;
 }
 
+} // namespace
+
+namespace os {
+
+platform::opened open_input(const char *name) {
+    int descriptor;
+    do
+        descriptor = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0)
+        return platform::opened::no;
+    struct stat status;
+    if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+        close(descriptor);
+        return platform::opened::no;
+    }
+    input_descriptor = descriptor;
+    return platform::opened::yes;
+}
+
+long read_input(char *buffer, size_t size) {
+    return read_retrying(input_descriptor, buffer, size);
+}
+
+bool close_input() {
+    const int descriptor = input_descriptor;
+    input_descriptor = -1;
+    // Linux releases the descriptor even when close is interrupted.
+    return close(descriptor) == 0 || errno == EINTR;
+}
+
+key_input standard_input_kind() {
+    if (isatty(STDIN_FILENO) && take_settings())
+        return key_input::terminal;
+    struct stat status;
+    return fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode) ? key_input::disk_file
+                                                                        : key_input::other;
+}
+
+long read_standard_input(char *buffer, size_t size) {
+    return read_retrying(STDIN_FILENO, buffer, size);
+}
+
 int read_terminal_key() {
     begin_key_wait();
     unsigned char key;
-    const ssize_t got = read_retrying(STDIN_FILENO, reinterpret_cast<char *>(&key), 1);
-    if (got != 1) {
-        end_key_wait();
+    if (read_retrying(STDIN_FILENO, reinterpret_cast<char *>(&key), 1) != 1)
         return -1;
-    }
     return key;
 }
 
-void find_key_source() {
-    struct stat status;
-    if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_settings) == 0) {
-        keys_from = key_source::terminal;
-        key_settings = saved_settings;
-        // No line editing, no echo, and no signal keys: Ctrl-C, Ctrl-Z and
-        // Ctrl-\ arrive as codes. Output processing stays as it is.
-        key_settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-        key_settings.c_iflag &= ~static_cast<tcflag_t>(IXON);
-        key_settings.c_cc[VMIN] = 1;
-        key_settings.c_cc[VTIME] = 0;
+void leave_key_mode() {
+    if (!in_key_wait)
         return;
-    }
-    keys_from = key_source::other;
-    keys_may_block = !(fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode));
+    restore_terminal();
+    remove_key_wait_handlers();
+    in_key_wait = false;
 }
 
-} // namespace
-
-namespace platform {
-
-int open_input(const char *name) {
-    int handle;
+long write_standard_output(const output_part *parts, int count) {
+    struct iovec vector[most_parts];
+    if (count > most_parts)
+        count = most_parts;
+    for (int n = 0; n != count; ++n)
+        vector[n] = {const_cast<char *>(parts[n].bytes), parts[n].length};
+    ssize_t written;
     do
-        handle = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    while (handle < 0 && errno == EINTR);
-    if (handle < 0)
-        return -1;
-    struct stat status;
-    if (fstat(handle, &status) != 0 || S_ISDIR(status.st_mode)) {
-        close(handle);
-        return -1;
-    }
-    input_may_block = !S_ISREG(status.st_mode);
-    return handle;
+        written = writev(STDOUT_FILENO, vector, count);
+    while (written < 0 && errno == EINTR);
+    return written > 0 ? written : -1;
 }
 
-long read_input(int handle, const char **bytes) {
-    if (input_may_block && !standard_output::flush_queue())
-        return -1;
-    *bytes = input_block;
-    return read_retrying(handle, input_block, sizeof input_block);
-}
-
-bool close_input(int handle) {
-    // Linux releases the descriptor even when close is interrupted.
-    return close(handle) == 0 || errno == EINTR;
-}
-
-bool write_text(const char *text, unsigned long length) {
-    end_key_wait();
-    return standard_output::write_text(text, length);
-}
-
-bool write_message(const char *message) {
-    end_key_wait();
-    return standard_output::write_message(message);
-}
-
-int read_key() {
-    if (keys_from == key_source::unknown)
-        find_key_source();
-    if (keys_from == key_source::terminal)
-        return standard_output::flush_queue() ? read_terminal_key() : -1;
-    return redirected_keys::next_key(keys_may_block);
-}
-
-bool flush_output() {
-    end_key_wait();
-    return standard_output::flush_all();
-}
-
-const char *find_byte(const char *begin, const char *end, char byte) {
-    const void *found = memchr(begin, byte, static_cast<size_t>(end - begin));
-    return found != nullptr ? static_cast<const char *>(found) : end;
-}
-
-} // namespace platform
-
-namespace standard_output {
-
-bool is_character_device() {
+bool standard_output_is_device() {
     struct stat status;
     return fstat(STDOUT_FILENO, &status) == 0 && S_ISCHR(status.st_mode);
 }
 
-// One system call for both parts where it can.
-bool write_both(const char *first, size_t first_length, const char *second, size_t second_length) {
-    struct iovec parts[2] = {{const_cast<char *>(first), first_length},
-                             {const_cast<char *>(second), second_length}};
-    return write_iovecs(parts, 2);
-}
-
-} // namespace standard_output
-
-long redirected_keys::read_standard_input(char *buffer, size_t size) {
-    return read_retrying(STDIN_FILENO, buffer, size);
-}
+} // namespace os
 
 int main(int argc, char **argv) {
     return run_pager(argc, argv);

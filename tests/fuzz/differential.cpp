@@ -1,6 +1,6 @@
 #include "differential.hpp"
 
-#include "memory_platform.hpp"
+#include "memory_system.hpp"
 #include "pager.hpp"
 #include "reference.hpp"
 
@@ -47,6 +47,7 @@ void check_input(const uint8_t *data, size_t size) {
     input.argument_count = 1 + (flags & 3);
     input.file_exists = (flags & 4) == 0;
     input.read_fails_at_end = (flags & 8) != 0;
+    input.file_is_output = (flags & 16) != 0;
     input.file_name = "input.txt";
     input.numlines = in.bytes(in.byte() & 15);
     const std::string block_sizes = in.bytes(in.byte() & 7);
@@ -54,18 +55,24 @@ void check_input(const uint8_t *data, size_t size) {
     input.keys = in.bytes(key_count);
     input.file = in.bytes(in.size);
 
-    memory_platform::setup run;
+    // How much of a write standard output takes each time, as a pipe with a
+    // slow reader would: codes in the layout of the block sizes.
+    static const char *const write_patterns[] = {"",     "\x01",         "\x07\x80", "\x83\x31",
+                                                 "\x90", "\x02\xff\x40", "\x81",     "\x11\x13"};
+    memory_system::setup run;
     run.file = input.file;
     run.file_exists = input.file_exists;
+    run.file_is_output = input.file_is_output;
     run.keys = input.keys;
     run.block_sizes = block_sizes;
+    run.write_sizes = write_patterns[flags >> 5];
     run.read_fails_at_end = input.read_fails_at_end;
-    memory_platform::reset(run);
+    memory_system::reset(run);
 
     std::string program = "vorle", numlines = input.numlines, extra = "extra";
     char *words[] = {&program[0], &input.file_name[0], &numlines[0], &extra[0], nullptr};
     const int status = run_pager(input.argument_count, words);
-    const std::string &output = memory_platform::output();
+    const std::string &output = memory_system::output();
 
     const reference_result expected = reference_pager(input);
     bool same = true;
@@ -77,7 +84,7 @@ void check_input(const uint8_t *data, size_t size) {
         std::fprintf(stderr, "status %d, reference %d\n", status, expected.status);
         same = false;
     }
-    if (memory_platform::input_open()) {
+    if (memory_system::input_open()) {
         std::fprintf(stderr, "the input was left open\n");
         same = false;
     }

@@ -8,7 +8,9 @@
 // and through the reference, and aborts with a report if output or status
 // differ. The input's layout:
 //   byte 0        bits 0-1: the argument count minus 1; bit 2: no such file;
-//                 bit 3: the read at the end of the file fails
+//                 bit 3: the read at the end of the file fails; bit 4:
+//                 standard output is the file; bits 5-7: how much of a
+//                 write standard output takes each time
 //   byte 1        the numlines word's length (low 4 bits), then the word
 //   next byte     how many block sizes follow (low 3 bits), then the sizes
 //   next 2 bytes  the number of key bytes (little-endian), then the keys

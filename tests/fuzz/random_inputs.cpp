@@ -2,7 +2,9 @@
 // input files named on the command line (the seed corpus, or a case that a
 // fuzzer found):
 //   vorle_differential [--inputs N] [--seed S] [FILE...]
-// An input that shows a difference is saved as differential-failure.bin.
+// An input that shows a difference is saved as differential-failure.bin in
+// the folder named by --failure-folder, by default the current one (CTest
+// runs it in the build folder).
 #include "differential.hpp"
 
 #include <csignal>
@@ -18,9 +20,10 @@
 namespace {
 
 std::string current_input;
+std::string failure_path = "differential-failure.bin";
 
 void save_failing_input(int) {
-    if (FILE *f = std::fopen("differential-failure.bin", "wb")) {
+    if (FILE *f = std::fopen(failure_path.c_str(), "wb")) {
         std::fwrite(current_input.data(), 1, current_input.size(), f);
         std::fclose(f);
     }
@@ -43,6 +46,10 @@ std::string random_input(std::mt19937 &random) {
         flags |= 4;
     if (below(6) == 0)
         flags |= 8;
+    if (below(40) == 0)
+        flags |= 16;
+    if (below(3) == 0)
+        flags |= (1 + below(7)) << 5;
     input += static_cast<char>(flags);
 
     static const char *const numlines[] = {"5", "6", "4", "20", "7x", " -3", "40000", "+9", "0"};
@@ -99,6 +106,8 @@ int main(int argc, char **argv) {
     for (int n = 1; n < argc; ++n) {
         if (std::strcmp(argv[n], "--inputs") == 0 && n + 1 < argc)
             count = std::strtoul(argv[++n], nullptr, 10);
+        else if (std::strcmp(argv[n], "--failure-folder") == 0 && n + 1 < argc)
+            failure_path = std::string(argv[++n]) + "/differential-failure.bin";
         else if (std::strcmp(argv[n], "--seed") == 0 && n + 1 < argc)
             seed = std::strtoul(argv[++n], nullptr, 10);
         else

@@ -71,6 +71,10 @@ reference_result reference_pager(const reference_input &input) {
         out.message("Can't open file: " + input.file_name + "\n");
         return {out.end(), 1};
     }
+    // Paging a file into itself would read its own output: nothing is
+    // written.
+    if (input.file_is_output)
+        return {out.end(), 1};
 
     size_t position = 0, next_key = 0;
     uint16_t counter = 0;

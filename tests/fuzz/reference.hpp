@@ -10,6 +10,7 @@ struct reference_input {
     std::string file_name;
     std::string numlines;
     bool file_exists;
+    bool file_is_output; // standard output writes to the file itself
     std::string file;
     bool read_fails_at_end; // the read after the last byte fails instead of ending
     std::string keys;

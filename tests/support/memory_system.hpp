@@ -1,23 +1,29 @@
-// A platform in memory for tests: the input file, the keys and standard
-// output are byte strings, so the pager's core can run inside a test process.
-// Standard output behaves as a redirected one: file text goes out at once,
-// the stream collects in its 512-byte buffer.
+// SPDX-License-Identifier: MIT
+// A system in memory under the hosted platform layer, for tests: the input
+// file, the keys and standard output are byte strings, so the pager's core
+// and the hosted layer run inside a test process. Standard output behaves as
+// a redirected one (not a character device).
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-namespace memory_platform {
+namespace memory_system {
 
 struct setup {
     std::string file;
     bool file_exists = true;
+    // Standard output writes to the input file itself.
+    bool file_is_output = false;
     std::string keys;
     // The sizes of the blocks that reads hand out, used in turn and then
     // again from the start, one byte each: 0 to 127 are sizes as they are
     // (0 taken as 1), 128 to 255 stand for (byte - 127) * 64 bytes, up to
-    // 8 KiB. Empty: one block for the file.
+    // 8 KiB. Empty: as much as the reader asks for.
     std::string block_sizes;
+    // The most that each write to standard output takes, coded as the block
+    // sizes are, as a pipe that takes only part of a write. Empty: all.
+    std::string write_sizes;
     // The read at the end of the file reports an error instead.
     bool read_fails_at_end = false;
 };
@@ -31,4 +37,4 @@ const std::string &output();
 // Whether the input file is open.
 bool input_open();
 
-} // namespace memory_platform
+} // namespace memory_system

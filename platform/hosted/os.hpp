@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+// The raw calls that an operating system under the pager offers (POSIX and
+// Windows, and the system in memory of the tests). hosted.cpp builds the
+// pager's platform operations on them, once for all of these systems.
+#pragma once
+
+#include "platform.hpp"
+
+#include <stddef.h>
+
+namespace os {
+
+// Opens the input file read-only, as platform::open_input says.
+platform::opened open_input(const char *name);
+
+// Reads up to size bytes of the input. Returns the count, 0 at its end, or
+// -1 on an error.
+long read_input(char *buffer, size_t size);
+
+// Returns false when the system reports that closing failed.
+bool close_input();
+
+enum class key_input { terminal, disk_file, other };
+
+// What standard input is: a terminal or console, whose keys come singly
+// through read_terminal_key; a file on a disk, whose reads never wait; or
+// anything else (a pipe, a closed descriptor).
+key_input standard_input_kind();
+
+// Reads up to size bytes of a standard input that is not a terminal.
+// Returns the count, 0 at its end, or -1 on an error.
+long read_standard_input(char *buffer, size_t size);
+
+// Reads one key from the terminal or console, switching it to key mode (no
+// line editing, no echo) if it is not in it yet. Returns -1 when the keys
+// have ended or failed.
+int read_terminal_key();
+
+// Puts the terminal or console back as it was before key mode. Harmless
+// when it is not in key mode.
+void leave_key_mode();
+
+struct output_part {
+    const char *bytes;
+    size_t length;
+};
+
+// Writes the parts, or some of them, to standard output, in order. Returns
+// the number of bytes written, which may be fewer than they hold, or -1 when
+// writing failed or made no progress.
+long write_standard_output(const output_part *parts, int count);
+
+// Whether standard output is a character device.
+bool standard_output_is_device();
+
+} // namespace os

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+// The standard output stream: the text stream that carries the messages, the
+// prompt and the erase line (never the file's text). It sends each line feed
+// as CR LF. The first time text is written to it, it asks whether standard
+// output is a character device: if so, every message goes out at once;
+// otherwise the stream collects its bytes in a buffer of stream_buffer_size
+// that goes out when it is full and at the end.
+#pragma once
+
+#include <stdint.h>
+
+constexpr unsigned stream_buffer_size = 512;
+
+struct output_stream {
+    enum class target : uint8_t { unknown, device, other };
+
+    char buffer[stream_buffer_size];
+    uint16_t held;
+    target kind;
+    bool failed;
+};
+
+// Makes stream a new, empty stream. (Its buffer needs no clearing.)
+inline void open_stream(output_stream &stream) {
+    stream.held = 0;
+    stream.kind = output_stream::target::unknown;
+    stream.failed = false;
+}
+
+// Writes a zero-terminated message. Returns false once any write of the
+// stream has failed.
+bool write_message(output_stream &stream, const char *message);
+
+// Writes out what the stream holds, as at the end of the run.
+bool flush_stream(output_stream &stream);

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: MIT
+#include "memory_system.hpp"
+
+#include "os.hpp"
+
+#include <cstring>
+
+namespace {
+
+memory_system::setup current;
+std::string written;
+size_t file_position;
+size_t block_turn;
+size_t write_turn;
+bool open_now;
+size_t key_position;
+char *last_block;
+size_t last_block_size;
+
+size_t size_for(const std::string &sizes, size_t &turn, size_t wanted) {
+    if (sizes.empty())
+        return wanted;
+    const size_t code = static_cast<unsigned char>(sizes[turn++ % sizes.size()]);
+    const size_t size = code == 0 ? 1 : code < 128 ? code : (code - 127) * 64;
+    return size < wanted ? size : wanted;
+}
+
+} // namespace
+
+namespace memory_system {
+
+void reset(const setup &run) {
+    current = run;
+    written.clear();
+    file_position = 0;
+    block_turn = 0;
+    write_turn = 0;
+    open_now = false;
+    key_position = 0;
+    last_block = nullptr;
+    last_block_size = 0;
+}
+
+const std::string &output() {
+    return written;
+}
+
+bool input_open() {
+    return open_now;
+}
+
+} // namespace memory_system
+
+namespace os {
+
+platform::opened open_input(const char *) {
+    if (!current.file_exists)
+        return platform::opened::no;
+    if (current.file_is_output)
+        return platform::opened::is_standard_output;
+    open_now = true;
+    return platform::opened::yes;
+}
+
+long read_input(char *buffer, size_t size) {
+    if (!open_now)
+        return -1;
+    if (file_position == current.file.size() && current.read_fails_at_end)
+        return -1;
+    // The last block is spoilt first, so that a layer that kept using it
+    // would show it in its output.
+    if (last_block != nullptr)
+        std::memset(last_block, 0x55, last_block_size);
+    const size_t count = size_for(current.block_sizes, block_turn,
+                                  std::min(size, current.file.size() - file_position));
+    std::memcpy(buffer, current.file.data() + file_position, count);
+    file_position += count;
+    last_block = buffer;
+    last_block_size = count;
+    return static_cast<long>(count);
+}
+
+bool close_input() {
+    const bool was_open = open_now;
+    open_now = false;
+    return was_open;
+}
+
+key_input standard_input_kind() {
+    return key_input::disk_file;
+}
+
+long read_standard_input(char *buffer, size_t size) {
+    const size_t count = std::min(size, current.keys.size() - key_position);
+    std::memcpy(buffer, current.keys.data() + key_position, count);
+    key_position += count;
+    return static_cast<long>(count);
+}
+
+int read_terminal_key() {
+    return -1;
+}
+
+void leave_key_mode() {}
+
+long write_standard_output(const output_part *parts, int count) {
+    size_t total = 0;
+    for (int n = 0; n != count; ++n)
+        total += parts[n].length;
+    size_t left = size_for(current.write_sizes, write_turn, total);
+    const size_t taken = left;
+    for (; left > 0; ++parts) {
+        const size_t part = std::min(left, parts->length);
+        written.append(parts->bytes, part);
+        left -= part;
+    }
+    return taken > 0 ? static_cast<long>(taken) : -1;
+}
+
+bool standard_output_is_device() {
+    return false;
+}
+
+} // namespace os
