@@ -31,7 +31,8 @@ import time
 GIB = 1 << 30
 MIB = 1 << 20
 SEED = 20261222
-PROMPT = b"\033[7m---MORE---[space to continue, or Q to quit] \033[m"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+from testing import PROMPT  # noqa: E402
 
 
 def write_repeated(path, piece, size):

@@ -5,24 +5,16 @@ Outside CI (VORLE_CI unset) a check whose tool is missing is skipped; in CI
 it fails.
 """
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from testing import PROMPT, need_tool as need  # noqa: E402
+
 SOURCE = BUILD = None
 TIME_LIMIT = 120
-PROMPT = b"\033[7m---MORE---[space to continue, or Q to quit] \033[m"
-
-
-def need(tool):
-    path = shutil.which(tool)
-    if path is None:
-        if os.environ.get("VORLE_CI"):
-            raise AssertionError("%s is missing, and CI needs it" % tool)
-        raise unittest.SkipTest("%s is missing" % tool)
-    return path
 
 
 def run(command, **kwargs):

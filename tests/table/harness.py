@@ -1,18 +1,5 @@
-"""What the table's runners share."""
-import os
-import shutil
-
-# The exit status that tells CTest a test was skipped.
-SKIPPED = 77
-
-
-def find_tool(tool):
-    """The tool's path; None when it is missing and the run may be skipped.
-    In CI (VORLE_CI set) a missing tool is an error."""
-    path = shutil.which(tool)
-    if path is None and os.environ.get("VORLE_CI"):
-        raise SystemExit("%s not found, and CI needs it" % tool)
-    return path
+"""What the table's runners share. The runners put tests/support on the
+module path first, for the program's texts (testing.py)."""
 
 
 def describe_difference(got, expected):

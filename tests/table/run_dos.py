@@ -16,8 +16,10 @@ import subprocess
 import sys
 import tempfile
 
-import table
-from harness import SKIPPED, report, describe_difference, find_tool
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import table  # noqa: E402
+from harness import report, describe_difference  # noqa: E402
+from testing import SKIPPED, find_tool  # noqa: E402
 
 TIME_LIMIT = 900
 DOS_INPUT = "INPUT.TXT"
@@ -52,9 +54,7 @@ def tail_case(name, tail, expected, status, file=None, keys=b""):
 def tail_cases():
     """DOS-only cases: command tails as typed, seen through the open-failure
     message (which echoes word 1 unchanged) or through the screenful size."""
-    def failure(name):
-        return b"Can't open file: " + name + b"\r\n"
-
+    failure = table.open_failure
     lines = table.numbered_lines(30)
     spaces = b" " * 100
 

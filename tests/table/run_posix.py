@@ -8,8 +8,9 @@ import subprocess
 import sys
 import tempfile
 
-import table
-from harness import describe_difference
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import table  # noqa: E402
+from harness import describe_difference  # noqa: E402
 
 TIME_LIMIT = 60
 

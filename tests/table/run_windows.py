@@ -13,9 +13,11 @@ import subprocess
 import sys
 import tempfile
 
-import table
-from harness import SKIPPED, report, find_tool
-from run_posix import run_table
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import table  # noqa: E402
+from harness import report  # noqa: E402
+from run_posix import run_table  # noqa: E402
+from testing import SKIPPED, find_tool  # noqa: E402
 
 BOOT_TIME_LIMIT = 300
 

@@ -8,11 +8,8 @@ messages, prompts and erase lines collect in a 512-byte buffer that goes out
 when it is full and at the end.
 """
 
-PROMPT = b"\033[7m---MORE---[space to continue, or Q to quit] \033[m"
-ERASE = b"\r" + b" " * 47 + b"\r"
-USAGE = (b"Usage: vorle filename [numlines]\r\n\r\n"
-         b"       where \"numlines\" is the number of text lines\r\n"
-         b"       of a screenful (default=20)\r\n")
+from testing import PROMPT, ERASE, USAGE, open_failure
+
 STREAM_BUFFER = 512
 INPUT = "input.txt"
 
@@ -93,14 +90,14 @@ def build_cases():
     # The command line.
     cases.append(case("no arguments gives the usage text", [], USAGE, 1))
     cases.append(case("a missing file is named in the message", ["missing.txt"],
-                      b"Can't open file: missing.txt\r\n", 1))
+                      open_failure(b"missing.txt"), 1))
     cases.append(case("the name is echoed unchanged", ["no such*file?.TxT"],
-                      b"Can't open file: no such*file?.TxT\r\n", 1))
+                      open_failure(b"no such*file?.TxT"), 1))
     cases.append(case("a long name is echoed unchanged", ["a-name-far-longer-than-eight.text"],
-                      b"Can't open file: a-name-far-longer-than-eight.text\r\n", 1,
+                      open_failure(b"a-name-far-longer-than-eight.text"), 1,
                       why_not_dos="the name does not fit 8.3"))
     cases.append(case("a directory cannot be opened", ["."],
-                      b"Can't open file: .\r\n", 1))
+                      open_failure(b"."), 1))
 
     # The numlines conversion, seen through where the prompts fall.
     lines = numbered_lines(70)

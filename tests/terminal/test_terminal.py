@@ -13,9 +13,10 @@ import termios
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from testing import PROMPT, ERASE  # noqa: E402
+
 PROGRAM = None
-PROMPT = b"\033[7m---MORE---[space to continue, or Q to quit] \033[m"
-ERASE = b"\r" + b" " * 47 + b"\r"
 TIME_LIMIT = 10
 FOREGROUND_JOB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "foreground_job.py")
 

@@ -7,25 +7,24 @@ wait has a time limit; the tmux server and wine's server are ended at the
 end. Without wine or tmux the test is skipped, except in CI (VORLE_CI set).
 """
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import testing  # noqa: E402
+
 PROGRAM = None
 TIME_LIMIT = 60
-PROMPT_TEXT = "---MORE---[space to continue, or Q to quit]"
+PROMPT_TEXT = testing.PROMPT_TEXT.decode()
 
 
 class WindowsConsoleTest(unittest.TestCase):
     def setUp(self):
         for tool in ("wine", "tmux"):
-            if shutil.which(tool) is None:
-                if os.environ.get("VORLE_CI"):
-                    self.fail("%s is missing, and CI needs it" % tool)
-                self.skipTest("%s is missing" % tool)
+            testing.need_tool(tool)
         self.folder = tempfile.TemporaryDirectory()
         self.addCleanup(self.folder.cleanup)
         self.environment = dict(os.environ, WINEPREFIX=os.path.join(self.folder.name, "prefix"),

@@ -1,0 +1,45 @@
+# SPDX-License-Identifier: MIT
+"""What the test scripts share: the program's own texts, and the rule for a
+tool that is missing (skipped outside CI, an error in it)."""
+import os
+import shutil
+import unittest
+
+# The exit status that tells CTest a test was skipped.
+SKIPPED = 77
+
+PROMPT_TEXT = b"---MORE---[space to continue, or Q to quit]"
+PROMPT = b"\033[7m" + PROMPT_TEXT + b" \033[m"
+ERASE = b"\r" + b" " * 47 + b"\r"
+# As the stream writes them: each line feed as CR LF.
+USAGE = (b"Usage: vorle filename [numlines]\r\n\r\n"
+         b"       where \"numlines\" is the number of text lines\r\n"
+         b"       of a screenful (default=20)\r\n")
+
+
+def open_failure(name):
+    return b"Can't open file: " + name + b"\r\n"
+
+
+def in_ci():
+    return bool(os.environ.get("VORLE_CI"))
+
+
+def find_tool(tool):
+    """The tool's path; None when it is missing and the test may be skipped.
+    In CI (VORLE_CI set) a missing tool is an error."""
+    path = shutil.which(tool)
+    if path is None and in_ci():
+        raise SystemExit("%s not found, and CI needs it" % tool)
+    return path
+
+
+def need_tool(tool):
+    """For unittest cases: the tool's path, or the case is skipped (outside
+    CI) or fails (in CI)."""
+    path = shutil.which(tool)
+    if path is None:
+        if in_ci():
+            raise AssertionError("%s is missing, and CI needs it" % tool)
+        raise unittest.SkipTest("%s is missing" % tool)
+    return path
