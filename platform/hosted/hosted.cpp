@@ -7,7 +7,11 @@
 // block is queued where it lies; anything else is copied into the queue's
 // own room first. The queue is written out when it is full, before the next
 // read overwrites the block, whenever the program is about to wait (so the
-// screen shows everything written so far) and at the end.
+// screen shows everything written so far) and at the end. Before a read
+// that cannot wait, only whole pages go out and the rest is held over: a
+// pipe takes a write of whole pages into as many of its page-sized slots,
+// while a write that begins inside a page needs one slot more than a
+// pipe of 64 KiB has for a block.
 #include "os.hpp"
 #include "platform.hpp"
 
@@ -19,16 +23,23 @@ namespace {
 constexpr size_t input_block_size = 64 * 1024;
 constexpr int most_parts = 256;
 constexpr size_t copy_room_size = 4096;
+constexpr size_t page_size = 4096;
 constexpr size_t key_buffer_size = 4096;
 
 // The process has one input, one standard output and one standard input,
 // and these are theirs for the whole run.
 char input_block[input_block_size];
+bool input_may_block;
 
 os::output_part parts[most_parts];
 int part_count;
+size_t queued;
 char copy_room[copy_room_size];
 size_t copied;
+// The bytes held over: in turn in one room and the other, because the
+// queue's first part may still point into the last one used.
+char held_over[2][page_size];
+int held_over_turn;
 bool output_failed;
 
 enum class key_source { unknown, terminal, disk_file, other };
@@ -38,10 +49,30 @@ char key_buffer[key_buffer_size];
 size_t key_next;
 size_t key_count;
 
-bool write_queue() {
+// Cuts the last keep bytes off the queue's parts and copies them into a
+// room of held_over. Gives the room.
+char *hold_over(size_t keep) {
+    held_over_turn ^= 1;
+    char *room = held_over[held_over_turn];
+    for (size_t at = keep; at > 0;) {
+        os::output_part &part = parts[part_count - 1];
+        const size_t taken = part.length < at ? part.length : at;
+        at -= taken;
+        memcpy(room + at, part.bytes + part.length - taken, taken);
+        part.length -= taken;
+        if (part.length == 0)
+            --part_count;
+    }
+    return room;
+}
+
+// Writes the queue out but for its last keep bytes, which stay queued.
+bool write_queue(size_t keep = 0) {
+    char *const kept = keep != 0 ? hold_over(keep) : nullptr;
     os::output_part *part = parts;
     int left = part_count;
     part_count = 0;
+    queued = 0;
     copied = 0;
     while (left > 0 && !output_failed) {
         const long written = os::write_standard_output(part, left);
@@ -59,6 +90,10 @@ bool write_queue() {
             part->bytes += done;
             part->length -= done;
         }
+    }
+    if (keep != 0) {
+        parts[part_count++] = {kept, keep};
+        queued = keep;
     }
     return !output_failed;
 }
@@ -84,6 +119,7 @@ bool queue(const char *bytes, size_t length) {
         bytes = copy_room + copied;
         copied += length;
     }
+    queued += length;
     os::output_part *last = part_count > 0 ? &parts[part_count - 1] : nullptr;
     if (last != nullptr && last->bytes + last->length == bytes)
         last->length += length;
@@ -128,13 +164,14 @@ key_source find_key_source() {
 namespace platform {
 
 opened open_input(const char *name) {
-    return os::open_input(name);
+    return os::open_input(name, &input_may_block);
 }
 
 long read_input(const char **block) {
     // The queue may point into the block that this read overwrites; and if
-    // the read waits, the screen shows all that was written before it.
-    if (part_count != 0 && !write_queue())
+    // the read may wait, the screen shows all that was written before it.
+    const size_t keep = input_may_block ? 0 : queued % page_size;
+    if (part_count != 0 && !write_queue(keep))
         return -1;
     *block = input_block;
     return os::read_input(input_block, sizeof input_block);

@@ -171,7 +171,7 @@ ssize_t read_retrying(int descriptor, char *buffer, size_t size) {
 
 namespace os {
 
-platform::opened open_input(const char *name) {
+platform::opened open_input(const char *name, bool *reads_may_block) {
     int descriptor;
     do
         descriptor = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
@@ -184,6 +184,7 @@ platform::opened open_input(const char *name) {
         return platform::opened::no;
     }
     input_descriptor = descriptor;
+    *reads_may_block = !S_ISREG(status.st_mode);
     return platform::opened::yes;
 }
 

@@ -98,13 +98,16 @@ long read_file(HANDLE file, char *buffer, size_t size) {
 
 namespace os {
 
-platform::opened open_input(const char *name) {
+platform::opened open_input(const char *name, bool *reads_may_block) {
     // A directory cannot be opened this way: CreateFile needs
     // FILE_FLAG_BACKUP_SEMANTICS for one.
     input_file =
         CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    return input_file == INVALID_HANDLE_VALUE ? platform::opened::no : platform::opened::yes;
+    if (input_file == INVALID_HANDLE_VALUE)
+        return platform::opened::no;
+    *reads_may_block = GetFileType(input_file) != FILE_TYPE_DISK;
+    return platform::opened::yes;
 }
 
 long read_input(char *buffer, size_t size) {

@@ -50,7 +50,8 @@ void check_input(const uint8_t *data, size_t size) {
     input.file_is_output = (flags & 16) != 0;
     input.file_name = "input.txt";
     input.numlines = in.bytes(in.byte() & 15);
-    const std::string block_sizes = in.bytes(in.byte() & 7);
+    const uint8_t block_layout = in.byte();
+    const std::string block_sizes = in.bytes(block_layout & 7);
     const size_t key_count = in.byte() | static_cast<size_t>(in.byte()) << 8;
     input.keys = in.bytes(key_count);
     input.file = in.bytes(in.size);
@@ -65,6 +66,7 @@ void check_input(const uint8_t *data, size_t size) {
     run.file_is_output = input.file_is_output;
     run.keys = input.keys;
     run.block_sizes = block_sizes;
+    run.reads_may_block = (block_layout & 8) != 0;
     run.write_sizes = write_patterns[flags >> 5];
     run.read_fails_at_end = input.read_fails_at_end;
     memory_system::reset(run);

@@ -53,12 +53,13 @@ bool input_open() {
 
 namespace os {
 
-platform::opened open_input(const char *) {
+platform::opened open_input(const char *, bool *reads_may_block) {
     if (!current.file_exists)
         return platform::opened::no;
     if (current.file_is_output)
         return platform::opened::is_standard_output;
     open_now = true;
+    *reads_may_block = current.reads_may_block;
     return platform::opened::yes;
 }
 

@@ -24,6 +24,8 @@ struct setup {
     // The most that each write to standard output takes, coded as the block
     // sizes are, as a pipe that takes only part of a write. Empty: all.
     std::string write_sizes;
+    // Reads of the file may wait, as from a pipe.
+    bool reads_may_block = false;
     // The read at the end of the file reports an error instead.
     bool read_fails_at_end = false;
 };
