@@ -12,12 +12,23 @@ bool flush_stream(output_stream &stream) {
 
 namespace {
 
-// A failed write is remembered in the stream; the bytes behind it are lost.
-void put(output_stream &stream, char byte) {
-    stream.buffer[stream.held++] = byte;
-    if (stream.held == stream_buffer_size)
-        flush_stream(stream);
+// Copies [begin, end) into the buffer, which goes out each time it is full.
+// held is the stream's count, which the caller keeps in a local: the
+// buffer's bytes could alias the count, which would then be reloaded after
+// every byte. A failed write is remembered in the stream; the bytes behind
+// it are lost.
+void put(output_stream &stream, unsigned &held, const char *begin, const char *end) {
+    for (; begin != end; ++begin) {
+        stream.buffer[held++] = *begin;
+        if (held == stream_buffer_size) {
+            stream.held = static_cast<uint16_t>(held);
+            flush_stream(stream);
+            held = 0;
+        }
+    }
 }
+
+constexpr char carriage_return = '\r';
 
 } // namespace
 
@@ -25,18 +36,19 @@ bool write_message(output_stream &stream, const char *message) {
     if (stream.kind == output_stream::target::unknown)
         stream.kind = platform::output_is_character_device() ? output_stream::target::device
                                                              : output_stream::target::other;
-    // A line feed goes out as CR LF: its turn comes twice, first as the CR.
-    bool carriage_return_sent = false;
-    while (*message != '\0') {
-        char byte = *message;
-        if (byte == '\n' && !carriage_return_sent) {
-            byte = '\r';
-            carriage_return_sent = true;
-        } else {
-            ++message;
-            carriage_return_sent = false;
-        }
-        put(stream, byte);
+    const char *end = message;
+    while (*end != '\0')
+        ++end;
+    unsigned held = stream.held;
+    // The message goes out in runs that each begin at the start or at a
+    // line feed, which gets its CR first.
+    for (const char *run = message; run != end;) {
+        const char *next_run = platform::find_byte(run + 1, end, '\n');
+        if (*run == '\n')
+            put(stream, held, &carriage_return, &carriage_return + 1);
+        put(stream, held, run, next_run);
+        run = next_run;
     }
+    stream.held = static_cast<uint16_t>(held);
     return stream.kind == output_stream::target::other ? !stream.failed : flush_stream(stream);
 }

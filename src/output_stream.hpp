@@ -14,10 +14,11 @@ constexpr unsigned stream_buffer_size = 512;
 struct output_stream {
     enum class target : uint8_t { unknown, device, other };
 
-    char buffer[stream_buffer_size];
+    // The counts first: near the start, they take shorter instructions.
     uint16_t held;
     target kind;
     bool failed;
+    char buffer[stream_buffer_size];
 };
 
 // Makes stream a new, empty stream. (Its buffer needs no clearing.)

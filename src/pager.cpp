@@ -44,9 +44,9 @@ struct display_state {
         open_stream(stream);
     }
 
-    output_stream stream;
     screenful screen;
     unsigned carried = 0; // bytes of a chunk that the last block boundary cut
+    output_stream stream;
     char chunk_buffer[chunk_buffer_size];
 };
 

@@ -115,8 +115,7 @@ uint8_t far_byte(uint16_t offset) {
 // The input file's block, and whether standard input is the console.
 char input_block[input_request_size];
 uint16_t input_handle;
-enum class target : uint8_t { unknown, device, other };
-target key_target;
+bool keys_from_console;
 
 // The program's path follows the environment's strings, behind their empty
 // closing string and a 16-bit count; DOS puts it there from version 3.0 on.
@@ -150,6 +149,7 @@ extern "C" [[noreturn]] void dos_main() {
     unsigned tail_length = program_segment_prefix[tail_length_offset];
     if (tail_length > longest_tail)
         tail_length = longest_tail;
+    keys_from_console = is_character_device(standard_input);
     words[0] = program_path;
     const int count =
         1 + split_command_tail(reinterpret_cast<char *>(program_segment_prefix) + tail_offset,
@@ -194,9 +194,7 @@ bool output_is_character_device() {
 }
 
 int read_key() {
-    if (key_target == target::unknown)
-        key_target = is_character_device(standard_input) ? target::device : target::other;
-    if (key_target == target::device)
+    if (keys_from_console)
         return dos_console_input();
     // Function 07h gives no end mark on redirected input: read it as a file.
     char key;

@@ -1,18 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The pager's platform operations on a system with an operating system under
-// it, over the raw calls of os.hpp.
-//
-// File text and the standard output stream's bytes go out through one
-// queue of parts, in the order of the calls. Text that lies in the input
-// block is queued where it lies; anything else is copied into the queue's
-// own room first. The queue is written out when it is full, before the next
-// read overwrites the block, whenever the program is about to wait (so the
-// screen shows everything written so far) and at the end. Before a read
-// that cannot wait, only whole pages go out and the rest is held over: a
-// pipe takes a write of whole pages into as many of its page-sized slots,
-// while a write that begins inside a page needs one slot more than a
-// pipe of 64 KiB has for a block.
+// it, over the raw calls of os.hpp. Reads go into two input blocks in turn,
+// so that the output queue can still write the last block's text straight
+// from it while the next block is read.
 #include "os.hpp"
+#include "output_queue.hpp"
 #include "platform.hpp"
 
 #include <stdint.h>
@@ -21,26 +13,13 @@
 namespace {
 
 constexpr size_t input_block_size = 64 * 1024;
-constexpr int most_parts = 256;
-constexpr size_t copy_room_size = 4096;
-constexpr size_t page_size = 4096;
 constexpr size_t key_buffer_size = 4096;
 
-// The process has one input, one standard output and one standard input,
-// and these are theirs for the whole run.
-char input_block[input_block_size];
+// The process has one input and one standard input, and these are theirs
+// for the whole run.
+char input_blocks[2][input_block_size];
+int input_turn;
 bool input_may_block;
-
-os::output_part parts[most_parts];
-int part_count;
-size_t queued;
-char copy_room[copy_room_size];
-size_t copied;
-// The bytes held over: in turn in one room and the other, because the
-// queue's first part may still point into the last one used.
-char held_over[2][page_size];
-int held_over_turn;
-bool output_failed;
 
 enum class key_source { unknown, terminal, disk_file, other };
 key_source keys_from = key_source::unknown;
@@ -49,84 +28,10 @@ char key_buffer[key_buffer_size];
 size_t key_next;
 size_t key_count;
 
-// Cuts the last keep bytes off the queue's parts and copies them into a
-// room of held_over. Gives the room.
-char *hold_over(size_t keep) {
-    held_over_turn ^= 1;
-    char *room = held_over[held_over_turn];
-    for (size_t at = keep; at > 0;) {
-        os::output_part &part = parts[part_count - 1];
-        const size_t taken = part.length < at ? part.length : at;
-        at -= taken;
-        memcpy(room + at, part.bytes + part.length - taken, taken);
-        part.length -= taken;
-        if (part.length == 0)
-            --part_count;
-    }
-    return room;
-}
-
-// Writes the queue out but for its last keep bytes, which stay queued.
-bool write_queue(size_t keep = 0) {
-    char *const kept = keep != 0 ? hold_over(keep) : nullptr;
-    os::output_part *part = parts;
-    int left = part_count;
-    part_count = 0;
-    queued = 0;
-    copied = 0;
-    while (left > 0 && !output_failed) {
-        const long written = os::write_standard_output(part, left);
-        if (written <= 0) {
-            output_failed = true;
-            break;
-        }
-        size_t done = static_cast<size_t>(written);
-        while (left > 0 && done >= part->length) {
-            done -= part->length;
-            ++part;
-            --left;
-        }
-        if (left > 0) {
-            part->bytes += done;
-            part->length -= done;
-        }
-    }
-    if (keep != 0) {
-        parts[part_count++] = {kept, keep};
-        queued = keep;
-    }
-    return !output_failed;
-}
-
-bool lies_in_input_block(const char *bytes, size_t length) {
+bool lies_in_an_input_block(const char *bytes) {
     const uintptr_t at = reinterpret_cast<uintptr_t>(bytes);
-    const uintptr_t block = reinterpret_cast<uintptr_t>(input_block);
-    return at >= block && at - block <= input_block_size &&
-           length <= input_block_size - (at - block);
-}
-
-bool queue(const char *bytes, size_t length) {
-    if (output_failed)
-        return false;
-    if (length == 0)
-        return true;
-    const bool must_copy = !lies_in_input_block(bytes, length);
-    if (part_count == most_parts || (must_copy && length > copy_room_size - copied))
-        if (!write_queue())
-            return false;
-    if (must_copy && length <= copy_room_size) {
-        memcpy(copy_room + copied, bytes, length);
-        bytes = copy_room + copied;
-        copied += length;
-    }
-    queued += length;
-    os::output_part *last = part_count > 0 ? &parts[part_count - 1] : nullptr;
-    if (last != nullptr && last->bytes + last->length == bytes)
-        last->length += length;
-    else
-        parts[part_count++] = {bytes, length};
-    // Bytes too long for the room are written while the caller still has them.
-    return must_copy && length > copy_room_size ? write_queue() : true;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(input_blocks);
+    return at >= start && at - start < sizeof input_blocks;
 }
 
 // Before a wait, and before anything more reaches a terminal in key mode.
@@ -139,7 +44,7 @@ void leave_key_mode() {
 
 int next_redirected_key() {
     if (key_next == key_count) {
-        if (keys_from == key_source::other && !write_queue())
+        if (keys_from == key_source::other && !output_queue::write_all())
             return -1;
         const long got = os::read_standard_input(key_buffer, sizeof key_buffer);
         if (got <= 0)
@@ -168,13 +73,15 @@ opened open_input(const char *name) {
 }
 
 long read_input(const char **block) {
-    // The queue may point into the block that this read overwrites; and if
-    // the read may wait, the screen shows all that was written before it.
-    const size_t keep = input_may_block ? 0 : queued % page_size;
-    if (part_count != 0 && !write_queue(keep))
+    input_turn ^= 1;
+    char *const next = input_blocks[input_turn];
+    // The queue may still point into the block that this read overwrites;
+    // and if the read may wait, the screen shows all written before it.
+    if (!(input_may_block ? output_queue::write_all()
+                          : output_queue::release(next, input_block_size)))
         return -1;
-    *block = input_block;
-    return os::read_input(input_block, sizeof input_block);
+    *block = next;
+    return os::read_input(next, input_block_size);
 }
 
 bool close_input() {
@@ -183,12 +90,13 @@ bool close_input() {
 
 bool write_text(const char *begin, const char *end) {
     leave_key_mode();
-    return queue(begin, static_cast<size_t>(end - begin));
+    return output_queue::add(begin, static_cast<size_t>(end - begin),
+                             lies_in_an_input_block(begin));
 }
 
 bool write_stream(const char *bytes, size_t length) {
     leave_key_mode();
-    return queue(bytes, length);
+    return output_queue::add(bytes, length, false);
 }
 
 bool output_is_character_device() {
@@ -200,7 +108,7 @@ int read_key() {
         keys_from = find_key_source();
     if (keys_from != key_source::terminal)
         return next_redirected_key();
-    if (!write_queue())
+    if (!output_queue::write_all())
         return -1;
     in_key_mode = true;
     const int key = os::read_terminal_key();
@@ -213,8 +121,8 @@ int read_key() {
 // starts the next run afresh.
 bool flush_output() {
     leave_key_mode();
-    const bool written = write_queue();
-    output_failed = false;
+    const bool written = output_queue::write_all();
+    output_queue::start_over();
     keys_from = key_source::unknown;
     key_next = key_count = 0;
     return written;

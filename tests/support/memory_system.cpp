@@ -14,8 +14,6 @@ size_t block_turn;
 size_t write_turn;
 bool open_now;
 size_t key_position;
-char *last_block;
-size_t last_block_size;
 
 size_t size_for(const std::string &sizes, size_t &turn, size_t wanted) {
     if (sizes.empty())
@@ -37,8 +35,6 @@ void reset(const setup &run) {
     write_turn = 0;
     open_now = false;
     key_position = 0;
-    last_block = nullptr;
-    last_block_size = 0;
 }
 
 const std::string &output() {
@@ -68,16 +64,13 @@ long read_input(char *buffer, size_t size) {
         return -1;
     if (file_position == current.file.size() && current.read_fails_at_end)
         return -1;
-    // The last block is spoilt first, so that a layer that kept using it
-    // would show it in its output.
-    if (last_block != nullptr)
-        std::memset(last_block, 0x55, last_block_size);
+    // What the buffer held is spoilt first, so that a layer that still
+    // meant to write it would show that in its output.
+    std::memset(buffer, 0x55, size);
     const size_t count = size_for(current.block_sizes, block_turn,
                                   std::min(size, current.file.size() - file_position));
     std::memcpy(buffer, current.file.data() + file_position, count);
     file_position += count;
-    last_block = buffer;
-    last_block_size = count;
     return static_cast<long>(count);
 }
 

@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: MIT
+// A pipe takes a write of whole pages into as many of its page-sized slots;
+// a write that begins inside a page, or that is longer than the pipe, waits
+// for the reader half-way, and so the writer sleeps more than once for each
+// pipe's worth. Hence writes of exactly write_size while the queue fills.
+#include "output_queue.hpp"
+
+#include "os.hpp"
+
+#include <stdint.h>
+#include <string.h>
+
+namespace {
+
+// What a pipe holds by default, in whole pages.
+constexpr size_t write_size = 64 * 1024;
+// The ring holds every copied byte still queued: under write_size, and at
+// most one message or chunk (at most 512 bytes) more.
+constexpr size_t ring_size = write_size + 4096;
+// Writes of fewer parts than this are no slower; a queue with more parts is
+// one of many short spans (zero bytes), and goes out early.
+constexpr int most_parts = 1024;
+
+// Standard output is one for the whole process, and so is its queue.
+os::output_part parts[most_parts];
+int part_count;
+size_t queued;
+char ring[ring_size];
+size_t ring_end;    // where the next copy goes
+size_t ring_queued; // the bytes before ring_end that are still queued
+bool failed;
+
+bool lies_in(const os::output_part &part, const char *begin, size_t length) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(part.bytes);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(begin);
+    return at >= start && at - start < length;
+}
+
+// Writes the first length bytes of the queue; the rest stays queued.
+bool write_front(size_t length) {
+    int count = 0; // the parts that hold the bytes, the last perhaps in part
+    size_t in_last = 0;
+    for (size_t left = length; left > 0; ++count) {
+        in_last = parts[count].length < left ? parts[count].length : left;
+        left -= in_last;
+        if (lies_in(parts[count], ring, ring_size))
+            ring_queued -= in_last;
+    }
+    os::output_part rest_of_last = {nullptr, 0};
+    if (count > 0 && in_last < parts[count - 1].length) {
+        rest_of_last = {parts[count - 1].bytes + in_last, parts[count - 1].length - in_last};
+        parts[count - 1].length = in_last;
+    }
+    os::output_part *part = parts;
+    for (int left = count; left > 0 && !failed;) {
+        const long written = os::write_standard_output(part, left);
+        if (written <= 0) {
+            failed = true;
+            break;
+        }
+        size_t done = static_cast<size_t>(written);
+        for (; left > 0 && done >= part->length; ++part, --left)
+            done -= part->length;
+        if (left > 0) {
+            part->bytes += done;
+            part->length -= done;
+        }
+    }
+    if (rest_of_last.length != 0)
+        parts[--count] = rest_of_last;
+    memmove(parts, parts + count, static_cast<size_t>(part_count - count) * sizeof *parts);
+    part_count -= count;
+    queued -= length;
+    return !failed;
+}
+
+void append_part(const char *bytes, size_t length) {
+    queued += length;
+    os::output_part *last = part_count > 0 ? &parts[part_count - 1] : nullptr;
+    if (last != nullptr && last->bytes + last->length == bytes)
+        last->length += length;
+    else
+        parts[part_count++] = {bytes, length};
+}
+
+// Copies into the ring, in two parts where it wraps.
+void append_copy(const char *bytes, size_t length) {
+    while (length > 0) {
+        const size_t at = ring_end % ring_size;
+        const size_t piece = length < ring_size - at ? length : ring_size - at;
+        memcpy(ring + at, bytes, piece);
+        append_part(ring + at, piece);
+        ring_end += piece;
+        ring_queued += piece;
+        bytes += piece;
+        length -= piece;
+    }
+}
+
+} // namespace
+
+namespace output_queue {
+
+bool add(const char *bytes, size_t length, bool stays_put) {
+    if (failed)
+        return false;
+    if (length == 0)
+        return true;
+    // Room for two parts, and in the ring for the copy.
+    if ((part_count + 2 > most_parts || (!stays_put && length > ring_size - ring_queued)) &&
+        !write_all())
+        return false;
+    if (stays_put || length > ring_size)
+        append_part(bytes, length);
+    else
+        append_copy(bytes, length);
+    // Bytes too long for the ring go out while the caller still has them.
+    if (!stays_put && length > ring_size)
+        return write_all();
+    while (queued >= write_size)
+        if (!write_front(write_size))
+            return false;
+    return true;
+}
+
+bool release(const char *begin, size_t length) {
+    size_t through = 0, at = 0;
+    for (int n = 0; n != part_count; ++n) {
+        at += parts[n].length;
+        if (lies_in(parts[n], begin, length))
+            through = at;
+    }
+    return through == 0 ? !failed : write_front(through);
+}
+
+bool write_all() {
+    return queued == 0 ? !failed : write_front(queued);
+}
+
+void start_over() {
+    part_count = 0;
+    queued = 0;
+    ring_queued = 0;
+    failed = false;
+}
+
+} // namespace output_queue

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+// Standard output's queue on the hosted systems. File text and the standard
+// output stream's bytes go out through it, in the order they came. Bytes
+// that stay put until the caller releases them (text in an input block) are
+// queued where they lie; anything else is copied into a ring of the queue's
+// own. The queue writes a pipe's worth at a time, in whole pages, while it
+// fills; the rest goes out when the caller asks for it.
+#pragma once
+
+#include <stddef.h>
+
+namespace output_queue {
+
+// Queues bytes. stays_put: they stay as they are until release is called
+// for them. Returns false once any write to standard output has failed.
+bool add(const char *bytes, size_t length, bool stays_put);
+
+// Writes out whatever is queued from [begin, begin + length), so that the
+// caller may overwrite it.
+bool release(const char *begin, size_t length);
+
+// Writes out everything, as before a wait and at the end.
+bool write_all();
+
+// Forgets the run's failure, for the next run in the same process.
+void start_over();
+
+} // namespace output_queue

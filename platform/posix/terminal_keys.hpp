@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+// The keys in the bytes that a terminal sends. A key that has no code of its
+// own (a function, cursor or keypad key, or a key with Alt or Meta) arrives
+// as an escape sequence: Escape, then '[' (CSI) or 'O' (SS3) and the
+// sequence's parameter, intermediate and final bytes by the grammar of
+// ECMA-48, or Escape and one more byte for Alt or Meta. Such a key is one
+// extended key, and it is dropped whole, so that F2 (ESC O Q) does not quit.
+// A lone Escape is dropped once no byte follows it within a moment.
+#pragma once
+
+#include <stdint.h>
+
+struct escape_sequence_state {
+    enum class stage : uint8_t { none, after_escape, in_sequence };
+    stage now = stage::none;
+};
+
+// Takes the next byte from the terminal. Returns the key it is, or -1 when
+// it belongs to an escape sequence.
+int key_from_terminal_byte(escape_sequence_state &state, unsigned char byte);
+
+// Whether a sequence has begun: the next byte belongs to it only if it
+// comes at once.
+inline bool sequence_begun(const escape_sequence_state &state) {
+    return state.now != escape_sequence_state::stage::none;
+}
+
+// No byte came at once: the sequence so far, or a lone Escape, is dropped.
+inline void end_sequence(escape_sequence_state &state) {
+    state.now = escape_sequence_state::stage::none;
+}
