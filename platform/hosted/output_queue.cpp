@@ -13,12 +13,13 @@
 namespace {
 
 // What a pipe holds by default, in whole pages.
-constexpr size_t write_size = 64 * 1024;
+constexpr size_t page_size = 4096;
+constexpr size_t write_size = 16 * page_size;
 // The ring holds every copied byte still queued: under write_size, and at
 // most one message or chunk (at most 512 bytes) more.
 constexpr size_t ring_size = write_size + 4096;
 // Writes of fewer parts than this are no slower; a queue with more parts is
-// one of many short spans (zero bytes), and goes out early.
+// one of many short spans (zero bytes), and its whole pages go out early.
 constexpr int most_parts = 1024;
 
 // Standard output is one for the whole process, and so is its queue.
@@ -28,6 +29,9 @@ size_t queued;
 char ring[ring_size];
 size_t ring_end;    // where the next copy goes
 size_t ring_queued; // the bytes before ring_end that are still queued
+// The queue's front, copied when the caller releases bytes that it still
+// holds. The front may begin with bytes held over before, which move down.
+char held_over[write_size];
 bool failed;
 
 bool lies_in(const os::output_part &part, const char *begin, size_t length) {
@@ -74,6 +78,34 @@ bool write_front(size_t length) {
     return !failed;
 }
 
+// Copies the first length bytes of the queue, at most write_size, into
+// held_over, where they stay queued as one part.
+void hold_over_front(size_t length) {
+    size_t at = 0;
+    int count = 0;
+    while (at != length) {
+        os::output_part &part = parts[count];
+        const size_t piece = part.length < length - at ? part.length : length - at;
+        memmove(held_over + at, part.bytes, piece);
+        if (lies_in(part, ring, ring_size))
+            ring_queued -= piece;
+        at += piece;
+        part.bytes += piece;
+        part.length -= piece;
+        if (part.length == 0)
+            ++count;
+    }
+    // The copied parts make room for the one that holds their bytes.
+    if (count == 0) {
+        memmove(parts + 1, parts, static_cast<size_t>(part_count) * sizeof *parts);
+        ++part_count;
+    } else {
+        memmove(parts + 1, parts + count, static_cast<size_t>(part_count - count) * sizeof *parts);
+        part_count -= count - 1;
+    }
+    parts[0] = {held_over, length};
+}
+
 void append_part(const char *bytes, size_t length) {
     queued += length;
     os::output_part *last = part_count > 0 ? &parts[part_count - 1] : nullptr;
@@ -106,9 +138,13 @@ bool add(const char *bytes, size_t length, bool stays_put) {
         return false;
     if (length == 0)
         return true;
-    // Room for two parts, and in the ring for the copy.
-    if ((part_count + 2 > most_parts || (!stays_put && length > ring_size - ring_queued)) &&
-        !write_all())
+    // Room for two parts: a queue of many short ones sends its whole pages
+    // early, or all of itself if it holds less.
+    if (part_count + 2 > most_parts &&
+        !(queued >= page_size ? write_front(queued - queued % page_size) : write_all()))
+        return false;
+    // The ring cannot fill (see ring_size); if it ever did, it is emptied.
+    if (!stays_put && length > ring_size - ring_queued && !write_all())
         return false;
     if (stays_put || length > ring_size)
         append_part(bytes, length);
@@ -130,7 +166,15 @@ bool release(const char *begin, size_t length) {
         if (lies_in(parts[n], begin, length))
             through = at;
     }
-    return through == 0 ? !failed : write_front(through);
+    if (through == 0)
+        return !failed;
+    // The queue is under write_size between writes, so this holds whatever
+    // it has from the caller's bytes; writing them out instead would be an
+    // odd-sized write, and the reader would wait for the rest.
+    if (through > write_size || part_count == most_parts)
+        return write_front(through);
+    hold_over_front(through);
+    return !failed;
 }
 
 bool write_all() {

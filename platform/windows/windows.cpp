@@ -24,9 +24,6 @@ int _dowildcard = 0;
 
 namespace {
 
-// Extended keys (cursor and function keys) come as this byte, then their
-// scan code, as a PC's keyboard services give them.
-constexpr int extended_key_prefix = 0;
 // What one ReadFile or WriteFile is asked to move at most.
 constexpr DWORD largest_transfer = 0x40000000;
 
@@ -40,7 +37,6 @@ volatile LONG output_mode_changed;
 DWORD output_mode_before;
 volatile LONG input_mode_changed;
 DWORD input_mode_before;
-int pending_scan_code = -1;
 
 void restore_input_mode() {
     if (InterlockedExchange(&input_mode_changed, 0))
@@ -70,20 +66,14 @@ void enable_virtual_terminal() {
     }
 }
 
-// Keys that make no code of their own.
-bool is_modifier(WORD virtual_key) {
-    switch (virtual_key) {
-    case VK_SHIFT:
-    case VK_CONTROL:
-    case VK_MENU:
-    case VK_CAPITAL:
-    case VK_NUMLOCK:
-    case VK_SCROLL:
-    case VK_LWIN:
-    case VK_RWIN:
-    case VK_APPS: return true;
-    default: return false;
-    }
+// A key held with Alt (and not with Ctrl as well, which is AltGr on many
+// keyboards and types characters) is an extended key, like the function,
+// cursor and editing keys, which have no character at all.
+bool is_extended(const KEY_EVENT_RECORD &key) {
+    constexpr DWORD alt = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
+    constexpr DWORD ctrl = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
+    return key.uChar.AsciiChar == 0 ||
+           ((key.dwControlKeyState & alt) != 0 && (key.dwControlKeyState & ctrl) == 0);
 }
 
 long read_file(HANDLE file, char *buffer, size_t size) {
@@ -136,13 +126,10 @@ long read_standard_input(char *buffer, size_t size) {
 
 // Line input, echo and Ctrl-C processing stay off from the first key read
 // at a prompt until the program writes again, so that Ctrl-C arrives as
-// code 3 and no key typed in between is echoed.
+// code 3 and no key typed in between is echoed. Extended keys are dropped
+// whole: the console would give PgDn's scan code 0x51, the code of Q, and
+// Alt+Q as a plain Q.
 int read_terminal_key() {
-    if (pending_scan_code >= 0) {
-        const int code = pending_scan_code;
-        pending_scan_code = -1;
-        return code;
-    }
     if (!input_mode_changed &&
         SetConsoleMode(keys, input_mode_before &
                                  ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
@@ -156,13 +143,8 @@ int read_terminal_key() {
         if (got != 1 || record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown)
             continue;
         const KEY_EVENT_RECORD &key = record.Event.KeyEvent;
-        const unsigned char code = static_cast<unsigned char>(key.uChar.AsciiChar);
-        if (code != 0)
-            return code;
-        if (is_modifier(key.wVirtualKeyCode))
-            continue;
-        pending_scan_code = key.wVirtualScanCode & 0xFF;
-        return extended_key_prefix;
+        if (!is_extended(key))
+            return static_cast<unsigned char>(key.uChar.AsciiChar);
     }
 }
 

@@ -1,12 +1,13 @@
 """Runs a program as the foreground job of the terminal on standard input, the
 way a job-control shell does, and reports on a descriptor what becomes of it:
-python3 foreground_job.py [--background] REPORT_FD PROGRAM [WORDS...]
+python3 foreground_job.py [--background] [--ignore SIGNAL] REPORT_FD PROGRAM [WORDS...]
 
 The program gets a process group of its own with this process, the session
 leader, as its parent in another group, so the group is not orphaned and a
 stop signal really stops it. With --background it starts as a background
 job, and SIGUSR1 to this process brings it to the foreground and continues
-it, as a shell's fg does. The report lines are "started PID", "stopped
+it, as a shell's fg does. With --ignore the program starts with that signal
+ignored, as a parent may leave it. The report lines are "started PID", "stopped
 SIGNAL" and "ended STATUS" (a negative status is the ending signal).
 """
 import fcntl
@@ -21,6 +22,10 @@ def main():
     background = words[0] == "--background"
     if background:
         words.pop(0)
+    ignored = None
+    if words[0] == "--ignore":
+        ignored = int(words[1])
+        del words[:2]
     report = os.fdopen(int(words[0]), "w", buffering=1)
     program = words[1:]
     os.setsid()
@@ -32,8 +37,12 @@ def main():
         os.setpgid(0, 0)
         if not background:
             os.tcsetpgrp(0, os.getpid())
-        for number in (signal.SIGTTOU, signal.SIGPIPE):
+        # Python itself ignores SIGPIPE and SIGXFSZ; a shell passes them on
+        # at their defaults.
+        for number in (signal.SIGTTOU, signal.SIGPIPE, signal.SIGXFSZ):
             signal.signal(number, signal.SIG_DFL)
+        if ignored is not None:
+            signal.signal(ignored, signal.SIG_IGN)
         os.execv(program[0], program)
     try:
         os.setpgid(pid, pid)

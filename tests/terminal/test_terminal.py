@@ -4,6 +4,7 @@ python3 test_terminal.py VORLE
 Every wait has a time limit, and every child is ended and reaped.
 """
 import os
+import resource
 import select
 import signal
 import subprocess
@@ -21,6 +22,22 @@ TIME_LIMIT = 10
 FOREGROUND_JOB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "foreground_job.py")
 
 
+def no_core_files():
+    # The signals that dump core by default are sent on purpose here.
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
+def with_changes(settings, iflag_off=0, lflag_off=0, erase=None):
+    """A copy of termios settings with some flags off and another erase key,
+    as a user's stty or a line editor would leave the terminal."""
+    changed = [list(part) if isinstance(part, list) else part for part in settings]
+    changed[0] &= ~iflag_off
+    changed[3] &= ~lflag_off
+    if erase is not None:
+        changed[6][termios.VERASE] = erase
+    return changed
+
+
 def lines(first, last):
     # The terminal's output processing turns each line feed into CR LF.
     return b"".join(b"line %d\r\n" % n for n in range(first, last + 1))
@@ -29,20 +46,25 @@ def lines(first, last):
 class Session:
     """vorle on a pseudo-terminal of its own, as the terminal's foreground job."""
 
-    def __init__(self, line_count, words=(), before_start=b"", background=False):
+    def __init__(self, line_count, words=(), before_start=b"", background=False,
+                 before_start_settings=None, ignore=None):
         self.folder = tempfile.TemporaryDirectory()
         path = os.path.join(self.folder.name, "input.txt")
         with open(path, "wb") as f:
             f.write(b"".join(b"line %d\n" % n for n in range(1, line_count + 1)))
         self.master, self.slave = os.openpty()
         self.settings_before = termios.tcgetattr(self.slave)
+        if before_start_settings is not None:
+            self.set_settings(before_start_settings(self.settings_before))
         if before_start:
             os.write(self.master, before_start)
         report_read, report_write = os.pipe()
         self.job = subprocess.Popen(
             [sys.executable, FOREGROUND_JOB] + (["--background"] if background else []) +
+            (["--ignore", str(int(ignore))] if ignore is not None else []) +
             [str(report_write), PROGRAM, path] + list(words),
-            stdin=self.slave, stdout=self.slave, stderr=self.slave, pass_fds=(report_write,))
+            stdin=self.slave, stdout=self.slave, stderr=self.slave, pass_fds=(report_write,),
+            preexec_fn=no_core_files)
         os.close(report_write)
         self.report = report_read
         self.report_lines = b""
@@ -95,6 +117,9 @@ class Session:
 
     def settings(self):
         return termios.tcgetattr(self.slave)
+
+    def set_settings(self, settings):
+        termios.tcsetattr(self.slave, termios.TCSANOW, settings)
 
     def wait(self):
         """Waits for the program's end and gives its status."""
@@ -216,6 +241,97 @@ class TerminalTest(unittest.TestCase):
         s.type(b"q")
         self.assertEqual(s.wait(), 0)
         self.assertEqual(s.output, lines(1, 19) + PROMPT)
+        self.assertEqual(s.settings(), s.settings_before)
+
+    def test_escape_sequences_are_dropped_whole(self):
+        # Each is written in one write, as a terminal sends a key.
+        for name, sequence, quits in [
+            ("F2", b"\x1bOQ", False),
+            ("Shift-F2", b"\x1b[1;2Q", False),
+            ("keypad 1 in application mode", b"\x1bOq", False),
+            ("PgDn", b"\x1b[6~", False),
+            ("Alt-q", b"\x1bq", False),
+            ("Alt-Q", b"\x1bQ", False),
+            ("Alt-space", b"\x1b ", False),
+            ("a sequence with a space among its intermediates", b"\x1b[0 q", False),
+            ("two keys in one write", b"\x1b[A\x1bOQ", False),
+            ("a lone Escape", b"\x1b", False),
+            ("a q behind a key", b"\x1bOQq", True),
+        ]:
+            with self.subTest(key=name):
+                s = self.session(45)
+                self.at_prompt(s)
+                s.type(sequence)
+                # Well beyond the moment a sequence may take.
+                time.sleep(0.3)
+                s.read_rest()
+                if quits:
+                    self.assertEqual(s.wait(), 0)
+                    self.assertEqual(s.output, lines(1, 19) + PROMPT)
+                    continue
+                self.assertIsNone(s.job.poll(), "the key ended the display")
+                self.assertEqual(s.output, lines(1, 19) + PROMPT)
+                s.type(b" ")
+                self.at_prompt(s, lines(20, 39) + PROMPT)
+                s.type(b"q")
+                self.assertEqual(s.wait(), 0)
+
+    def test_a_signal_that_ends_the_program_restores_the_settings(self):
+        numbers = [signal.SIGPIPE, signal.SIGXCPU, signal.SIGXFSZ, signal.SIGPROF,
+                   signal.SIGVTALRM, signal.SIGIO, signal.SIGPWR, signal.SIGSYS, signal.SIGABRT,
+                   signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL, signal.SIGTRAP,
+                   signal.SIGUSR1, signal.SIGALRM, signal.SIGRTMIN, signal.SIGRTMIN + 5,
+                   signal.SIGRTMAX]
+        for number in numbers:
+            with self.subTest(signal=number):
+                s = self.session(45)
+                self.at_prompt(s)
+                s.signal(number)
+                self.assertEqual(s.wait(), -number)
+                self.assertEqual(s.settings(), s.settings_before)
+
+    def test_an_ignored_signal_stays_ignored(self):
+        for number in [signal.SIGTERM, signal.SIGUSR2]:
+            with self.subTest(signal=number):
+                s = self.session(45, ignore=number)
+                self.at_prompt(s)
+                s.signal(number)
+                s.type(b" ")
+                self.at_prompt(s, lines(20, 39) + PROMPT)
+                s.type(b"q")
+                self.assertEqual(s.wait(), 0)
+                self.assertEqual(s.settings(), s.settings_before)
+
+    def test_settings_changed_while_stopped_are_kept(self):
+        for stop in [signal.SIGTSTP, signal.SIGSTOP]:
+            with self.subTest(signal=stop):
+                s = self.session(45)
+                self.at_prompt(s)
+                s.signal(stop)
+                self.assertEqual(int(s.next_report(b"stopped")), stop)
+                # What stty would do meanwhile, from a shell in line mode.
+                changed = with_changes(s.settings_before, iflag_off=termios.IXANY,
+                                       lflag_off=termios.ECHOCTL, erase=b"\x08")
+                s.set_settings(changed)
+                s.signal(signal.SIGCONT)
+                self.wait_for_key_mode(s)
+                s.type(b"q")
+                self.assertEqual(s.wait(), 0)
+                self.assertEqual(s.settings(), changed)
+
+    def test_a_background_start_takes_the_settings_once_brought_forward(self):
+        # While the job runs in the background, a line editor holds the
+        # terminal in its own raw mode; the shell puts its settings back
+        # before it brings the job forward.
+        s = self.session(45, background=True, before_start_settings=lambda settings: with_changes(
+            settings, iflag_off=termios.ICRNL, lflag_off=termios.ICANON | termios.ECHO))
+        s.read_until(PROMPT)
+        self.assertEqual(int(s.next_report(b"stopped")), signal.SIGTTOU)
+        s.set_settings(s.settings_before)
+        s.bring_to_foreground()
+        self.wait_for_key_mode(s)
+        s.type(b"q")
+        self.assertEqual(s.wait(), 0)
         self.assertEqual(s.settings(), s.settings_before)
 
     def test_a_background_job_stops_at_the_prompt_until_brought_forward(self):

@@ -52,7 +52,7 @@ class WindowsConsoleTest(unittest.TestCase):
                 self.fail("%s did not appear; the screen shows %r" % (what, screen[-5:]))
             time.sleep(0.1)
 
-    def test_space_pages_enter_is_dropped_and_q_ends(self):
+    def test_space_pages_other_and_extended_keys_are_dropped_and_q_ends(self):
         path = os.path.join(self.folder.name, "lines.txt")
         with open(path, "wb") as f:
             f.write(b"".join(b"line %d\r\n" % n for n in range(1, 46)))
@@ -69,7 +69,9 @@ class WindowsConsoleTest(unittest.TestCase):
 
         # Not Ctrl-C: on a Unix terminal, wine's console lets the terminal
         # turn it into SIGINT, which ends wine, whatever the console mode.
-        for key in ("Enter", "x", "Escape"):
+        # PgDn's scan code is 0x51, the code of Q, and the console gives
+        # Alt+Q as a plain q: extended keys must be dropped whole.
+        for key in ("Enter", "x", "Escape", "PageDown", "M-q", "M-Q", "F2", "Down"):
             self.tmux("send-keys", key)
         # A dropped key changes nothing; give it time to do otherwise.
         time.sleep(1)

@@ -1,0 +1,141 @@
+# SPDX-License-Identifier: MIT
+"""The pager with the descriptors a hostile parent may hand it: closed
+standard input, output or error, non-blocking pipes with a slow peer, and a
+standard output that is the input file itself:
+python3 test_descriptors.py VORLE
+
+Every wait has a time limit, and every child is ended and reaped.
+"""
+import fcntl
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "table"))
+import table  # noqa: E402
+
+PROGRAM = None
+TIME_LIMIT = 60
+
+
+def numbered(count):
+    return [b"line %d\n" % n for n in range(1, count + 1)]
+
+
+def non_blocking(descriptor):
+    flags = fcntl.fcntl(descriptor, fcntl.F_GETFL)
+    fcntl.fcntl(descriptor, fcntl.F_SETFL, flags | os.O_NONBLOCK)
+
+
+class Descriptors(unittest.TestCase):
+    def setUp(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        self.folder = folder.name
+
+    def file(self, chunks):
+        path = os.path.join(self.folder, "input.txt")
+        with open(path, "wb") as f:
+            f.write(b"".join(chunks))
+        return path
+
+    def run_closed(self, closed, path, keys=b""):
+        """Runs the program with one of the descriptors 0, 1, 2 closed; the
+        others are a file of keys, a pipe and a pipe."""
+        keys_path = os.path.join(self.folder, "keys")
+        with open(keys_path, "wb") as f:
+            f.write(keys)
+        with open(keys_path, "rb") as stdin:
+            return subprocess.run([PROGRAM, path], stdin=stdin, capture_output=True,
+                                  timeout=TIME_LIMIT, preexec_fn=lambda: os.close(closed))
+
+    def test_closed_standard_descriptors(self):
+        # Text past the first block holds a q, which must never be read as
+        # a key: the file may not take the place of standard input.
+        chunks = numbered(20000) + [b"q\n"] * 100
+        for closed, keys, status in [(0, b"", 0), (1, b"", 255), (2, b" " * 2000, 0)]:
+            with self.subTest(closed=closed):
+                path = self.file(chunks)
+                done = self.run_closed(closed, path, keys)
+                self.assertEqual(done.returncode, status)
+                if closed != 1:
+                    self.assertEqual(done.stdout, table.paged(chunks, 20, keys))
+                with open(path, "rb") as f:
+                    self.assertEqual(f.read(), b"".join(chunks), "the file was written to")
+
+    def test_non_blocking_standard_input_waits_for_slow_keys(self):
+        chunks = numbered(100)
+        keys = b" x  q"
+        read_end, write_end = os.pipe()
+        non_blocking(read_end)
+
+        def type_slowly():
+            for key in keys:
+                time.sleep(0.05)
+                os.write(write_end, bytes([key]))
+            os.close(write_end)
+
+        typist = threading.Thread(target=type_slowly)
+        child = subprocess.Popen([PROGRAM, self.file(chunks)], stdin=read_end,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        os.close(read_end)
+        typist.start()
+        try:
+            out, errors = child.communicate(timeout=TIME_LIMIT)
+        finally:
+            child.kill()
+            child.wait()
+            typist.join(TIME_LIMIT)
+        self.assertEqual((child.returncode, errors), (0, b""))
+        self.assertEqual(out, table.paged(chunks, 20, keys))
+
+    def test_non_blocking_standard_output_waits_for_a_slow_reader(self):
+        chunks = numbered(200000)  # far more than a pipe holds
+        keys_path = os.path.join(self.folder, "keys")
+        with open(keys_path, "wb") as f:
+            f.write(b" " * 20000)
+        read_end, write_end = os.pipe()
+        non_blocking(write_end)
+        with open(keys_path, "rb") as stdin:
+            child = subprocess.Popen([PROGRAM, self.file(chunks)], stdin=stdin, stdout=write_end,
+                                     stderr=subprocess.PIPE)
+        os.close(write_end)
+        received = bytearray()
+        deadline = time.monotonic() + TIME_LIMIT
+        try:
+            while time.monotonic() < deadline:
+                data = os.read(read_end, 4096)
+                if not data:
+                    break
+                received += data
+                if len(received) < 256 * 1024:
+                    time.sleep(0.001)  # slow at first, so that the pipe fills
+            child.wait(timeout=TIME_LIMIT)
+        finally:
+            child.kill()
+            child.wait()
+            os.close(read_end)
+        self.assertEqual(child.returncode, 0)
+        self.assertEqual(bytes(received), table.paged(chunks, 20, b" " * 20000))
+
+    def test_standard_output_that_is_the_input_is_refused(self):
+        chunks = numbered(30)
+        path = self.file(chunks)
+        for mode in ["ab", "r+b"]:
+            with self.subTest(mode=mode):
+                with open(path, mode) as out:
+                    done = subprocess.run([PROGRAM, path], stdin=subprocess.DEVNULL, stdout=out,
+                                          stderr=subprocess.PIPE, timeout=TIME_LIMIT)
+                self.assertEqual((done.returncode, done.stderr), (1, b""))
+                with open(path, "rb") as f:
+                    self.assertEqual(f.read(), b"".join(chunks))
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
