@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The throughput and memory benchmark: python3 bench/bench.py [VORLE] [--runs N] [--dir DIR]
 
 Makes its own data with a fixed seed (about 3.3 GB in DIR, by default a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line's numbers: numlines and the screenful size it gives.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pager's entry routine: vorle filename [numlines].
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Splitting the command tail of a DOS program into argument words.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pager as a DOS .COM program, through INT 21h:
 //   02h display output     the file's text, one call per byte (DOS also
 //                          checks for Ctrl-C and Ctrl-Break here)

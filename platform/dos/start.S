@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The first bytes of VORLE.COM, at offset 0100h of the program's segment.
 # DOS leaves CS = DS = ES = SS = the segment of the program segment prefix,
 # but promises nothing about the upper halves of the 32-bit registers, and

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* VORLE.COM: one flat image loaded at offset 0100h, the start-up code first. */
 OUTPUT_FORMAT(binary)
 ENTRY(_start)

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The raw calls of os.hpp as a Windows console program, and main, through
 // the Win32 API:
-//   CreateFileA, ReadFile, CloseHandle   the input file, read-only, binary
+//   GetCommandLineW, CommandLineToArgvW  the words, as UTF-8 for the core
+//   CreateFileW, ReadFile, CloseHandle   the input file, read-only, binary
+//   GetFileInformationByHandle           whether standard output is the
+//                                        input file itself
 //   WriteFile                            standard output
 //   GetFileType                          whether standard output is a
 //                                        character device, and what
@@ -16,11 +19,8 @@
 #include "pager.hpp"
 
 #include <windows.h>
-
-// The command line is taken as it is, without wildcard expansion.
-extern "C" {
-int _dowildcard = 0;
-}
+// shellapi.h needs windows.h first.
+#include <shellapi.h>
 
 namespace {
 
@@ -37,6 +37,37 @@ volatile LONG output_mode_changed;
 DWORD output_mode_before;
 volatile LONG input_mode_changed;
 DWORD input_mode_before;
+volatile LONG output_code_page_changed;
+UINT output_code_page_before;
+
+// The longest command line that Windows passes, in UTF-16 units; as UTF-8
+// each unit takes at most three bytes.
+constexpr int longest_command_line = 32768;
+char word_storage[3 * longest_command_line];
+char *words[longest_command_line / 2 + 2];
+
+// The words of the command line in UTF-8, split as the C runtime splits
+// them. Returns their count, or 0 if the command line cannot be read.
+int utf8_words() {
+    int count = 0;
+    wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr)
+        return 0;
+    char *at = word_storage;
+    const char *const end = word_storage + sizeof word_storage;
+    int taken = 0;
+    for (; taken < count && taken < longest_command_line / 2; ++taken) {
+        const int length = WideCharToMultiByte(CP_UTF8, 0, wide[taken], -1, at,
+                                               static_cast<int>(end - at), nullptr, nullptr);
+        if (length == 0)
+            break;
+        words[taken] = at;
+        at += length;
+    }
+    words[taken] = nullptr;
+    LocalFree(wide);
+    return taken;
+}
 
 void restore_input_mode() {
     if (InterlockedExchange(&input_mode_changed, 0))
@@ -46,6 +77,8 @@ void restore_input_mode() {
 void restore_output_mode() {
     if (InterlockedExchange(&output_mode_changed, 0))
         SetConsoleMode(output, output_mode_before);
+    if (InterlockedExchange(&output_code_page_changed, 0))
+        SetConsoleOutputCP(output_code_page_before);
 }
 
 BOOL WINAPI restore_on_control(DWORD) {
@@ -89,13 +122,35 @@ long read_file(HANDLE file, char *buffer, size_t size) {
 namespace os {
 
 platform::opened open_input(const char *name, bool *reads_may_block) {
+    // The words are UTF-8 (see main); the name goes back to UTF-16, so that
+    // any name that Windows can hold opens.
+    static wchar_t wide_name[longest_command_line];
+    if (MultiByteToWideChar(CP_UTF8, 0, name, -1, wide_name, longest_command_line) == 0)
+        return platform::opened::no;
     // A directory cannot be opened this way: CreateFile needs
     // FILE_FLAG_BACKUP_SEMANTICS for one.
-    input_file =
-        CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (input_file == INVALID_HANDLE_VALUE)
+    input_file = CreateFileW(wide_name, GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (input_file == INVALID_HANDLE_VALUE) {
+        // The message will name the file in UTF-8: a console shows it as
+        // characters once its output code page is UTF-8.
+        if (GetFileType(output) == FILE_TYPE_CHAR) {
+            output_code_page_before = GetConsoleOutputCP();
+            if (output_code_page_before != 0 && SetConsoleOutputCP(CP_UTF8))
+                InterlockedExchange(&output_code_page_changed, 1);
+        }
         return platform::opened::no;
+    }
+    BY_HANDLE_FILE_INFORMATION file, out;
+    if (GetFileInformationByHandle(input_file, &file) &&
+        GetFileInformationByHandle(output, &out) &&
+        file.dwVolumeSerialNumber == out.dwVolumeSerialNumber &&
+        file.nFileIndexHigh == out.nFileIndexHigh && file.nFileIndexLow == out.nFileIndexLow) {
+        CloseHandle(input_file);
+        input_file = INVALID_HANDLE_VALUE;
+        return platform::opened::is_standard_output;
+    }
     *reads_may_block = GetFileType(input_file) != FILE_TYPE_DISK;
     return platform::opened::yes;
 }
@@ -173,11 +228,12 @@ bool standard_output_is_device() {
 
 } // namespace os
 
-int main(int argc, char **argv) {
+int main() {
     output = GetStdHandle(STD_OUTPUT_HANDLE);
     SetConsoleCtrlHandler(restore_on_control, TRUE);
     enable_virtual_terminal();
-    const int status = run_pager(argc, argv);
+    const int count = utf8_words();
+    const int status = run_pager(count, words);
     restore_output_mode();
     return status;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "differential.hpp"
 
 #include "memory_system.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The differential check of the pager against its plain reference.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer's entry: every input goes through the differential check.
 #include "differential.hpp"
 

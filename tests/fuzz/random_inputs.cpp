@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the differential check on inputs built from a fixed seed, and on any
 // input files named on the command line (the seed corpus, or a case that a
 // fuzzer found):

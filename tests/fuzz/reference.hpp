@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pager written the plain way: one byte at a time, one chunk at a time,
 // straight from its description. The fast core must give the same output and
 // status for every input.

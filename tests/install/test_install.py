@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The man page, the install rules and the Debian package:
 python3 test_install.py SOURCE_DIR BUILD_DIR
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the table's runners share. The runners put tests/support on the
 module path first, for the program's texts (testing.py)."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Runs the end-to-end table against the DOS build in DOSBox:
 python3 run_dos.py VORLE.COM
 

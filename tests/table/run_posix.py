@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Runs the end-to-end table against the POSIX build: python3 run_posix.py VORLE
 
 Every redirected case runs twice: standard output to a pipe with the keys
@@ -39,6 +40,17 @@ def run(command_start, case, folder, how, errors):
                 child.wait()
         with open(out_path, "rb") as out:
             return out.read(), child.returncode
+    if how == "the file":
+        # Nothing may be written, and the file must stay as it was.
+        path = os.path.join(folder, case["file_name"])
+        with open(path, "rb") as f:
+            before = f.read()
+        with open(keys_path, "rb") as keys, open(path, "ab") as out:
+            done = subprocess.run(command, cwd=folder, stdin=keys, stdout=out, stderr=errors,
+                                  timeout=TIME_LIMIT)
+        with open(path, "rb") as f:
+            return f.read()[len(before):] if f.read(len(before)) == before else b"<changed>", \
+                done.returncode
     with open(keys_path, "rb") as keys:
         if how == "full":
             with open("/dev/full", "wb") as full:
@@ -64,7 +76,7 @@ def problems_of(command_start, case, how):
     """Runs one case one way; gives what is wrong with the result."""
     with tempfile.TemporaryDirectory() as folder:
         if case["file"] is not None:
-            with open(os.path.join(folder, table.INPUT), "wb") as f:
+            with open(os.path.join(folder, case["file_name"]), "wb") as f:
                 f.write(case["file"])
         errors_path = os.path.join(folder, "errors")
         try:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Runs the end-to-end table against the Windows build under wine:
 python3 run_windows.py VORLE.EXE
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The end-to-end table: every case is data (the words, the file's bytes, the
 keys, the bytes expected on standard output and the exit status), run by one
 runner per platform against that platform's build.
@@ -65,15 +66,19 @@ def numbered_lines(count, start=1):
 
 
 def case(name, words, expected, status, file=None, keys=b"", stdout="redirected",
-         why_not_dos=None, why_not_windows=None):
+         why_not_dos=None, why_not_windows=None, file_name=INPUT):
     """words are the arguments after the program's name. file is the content
-    of input.txt, or None for no file. stdout is "redirected" (the table is
-    run with a pipe and with a file) or one of the POSIX-only special cases
-    "full", "closed" and "broken pipe". A case that cannot run under DOS or
-    Windows says why."""
-    if stdout != "redirected":
+    of the file file_name, or None for no file. stdout is "redirected" (the
+    table is run with a pipe and with a file), "the file" (appended to the
+    input file itself), or one of the POSIX-only special cases "full",
+    "closed" and "broken pipe". A case that cannot run under DOS or Windows
+    says why."""
+    if stdout == "the file":
+        why_not_dos = "DOS cannot tell that standard output is the input file"
+    elif stdout != "redirected":
         why_not_dos = why_not_windows = "needs a POSIX-only standard output (%s)" % stdout
-    return dict(name=name, words=list(words), file=file, keys=keys, expected=expected,
+    return dict(name=name, words=list(words), file=file, file_name=file_name, keys=keys,
+                expected=expected,
                 status=status, stdout=stdout, dos=why_not_dos is None, why_not_dos=why_not_dos,
                 windows=why_not_windows is None, why_not_windows=why_not_windows)
 
@@ -96,6 +101,16 @@ def build_cases():
     cases.append(case("a long name is echoed unchanged", ["a-name-far-longer-than-eight.text"],
                       open_failure(b"a-name-far-longer-than-eight.text"), 1,
                       why_not_dos="the name does not fit 8.3"))
+    not_dos_names = "DOS file names are 8.3 and plain ASCII"
+    cases.append(case("a missing name outside ASCII is named as typed", ["файл ж.txt"],
+                      open_failure("файл ж.txt".encode()), 1, why_not_dos=not_dos_names))
+    cases.append(case("a name outside ASCII opens", ["ж-жж.txt"],
+                      paged(numbered_lines(30), 20, b" "), 0, file=b"".join(numbered_lines(30)),
+                      keys=b" ", file_name="ж-жж.txt", why_not_dos=not_dos_names))
+    cases.append(case("a file that standard output appends to is not paged into itself", [INPUT],
+                      b"", 1, file=b"".join(numbered_lines(30)), keys=b" ", stdout="the file",
+                      why_not_windows="wine cannot tell which file an inherited standard output "
+                                      "is (GetFileInformationByHandle fails on it)"))
     cases.append(case("a directory cannot be opened", ["."],
                       open_failure(b"."), 1))
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Runs a program as the foreground job of the terminal on standard input, the
 way a job-control shell does, and reports on a descriptor what becomes of it:
 python3 foreground_job.py [--background] [--ignore SIGNAL] REPORT_FD PROGRAM [WORDS...]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The pager on a terminal, through a pseudo-terminal:
 python3 test_terminal.py VORLE
 

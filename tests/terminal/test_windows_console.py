@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """vorle.exe on a console under wine, in a tmux pane:
 python3 test_windows_console.py VORLE.EXE
 

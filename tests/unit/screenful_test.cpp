@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screenful.hpp"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,100 @@
+# SPDX-License-Identifier: MIT
+# Installing vorle, the Debian package, and the DOS and Windows bundles.
+# `cmake --build build --target release` makes all three in build/release.
+
+include(GNUInstallDirs)
+
+set(VORLE_MAINTAINER "The vorle developers <maintainers@vorle-pager.org>"
+    CACHE STRING "The Maintainer of the Debian package and its changelog")
+set(VORLE_RELEASE_DATE 2026-12-22)
+
+# The manual and the changelog as the distribution installs them:
+# compressed the most, without a time stamp.
+configure_file(man/vorle.1.in ${CMAKE_BINARY_DIR}/vorle.1 @ONLY)
+configure_file(packaging/debian/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
+configure_file(packaging/debian/copyright ${CMAKE_BINARY_DIR}/packaging/copyright @ONLY)
+foreach(file vorle.1 packaging/changelog)
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/${file}.gz
+    COMMAND gzip -9n -c ${CMAKE_BINARY_DIR}/${file} > ${CMAKE_BINARY_DIR}/${file}.gz
+    DEPENDS ${CMAKE_BINARY_DIR}/${file})
+endforeach()
+add_custom_target(vorle_documents ALL
+                  DEPENDS ${CMAKE_BINARY_DIR}/vorle.1.gz ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+
+install(TARGETS vorle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_BINARY_DIR}/vorle.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(VORLE_DOS)
+  install(FILES ${CMAKE_BINARY_DIR}/VORLE.COM DESTINATION ${CMAKE_INSTALL_DATADIR}/vorle)
+endif()
+
+set(CPACK_PACKAGE_NAME vorle)
+set(CPACK_PACKAGE_VENDOR "the vorle developers")
+set(CPACK_PACKAGE_CONTACT "${VORLE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VORLE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console text pager that shows a file one screenful at a time")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "vorle copies a file byte for byte to standard output and stops after
+every screenful with a reverse-video prompt: space shows the next
+screenful, q or Q ends the display. Keys come from standard input and
+everything goes to standard output, so it also pages in scripts with
+redirected input and output. It starts at once on huge files and uses
+the same small amount of memory whatever the file.
+.
+The package also holds VORLE.COM, the same pager as a DOS program for a
+386 or later.")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_GENERATOR DEB)
+include(CPack)
+
+# The bundles. Each lists SOURCE|NAME|KIND as packaging/bundle.cmake takes it.
+set(VORLE_RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
+set(VORLE_BUNDLES)
+function(vorle_bundle name)
+  set(output ${VORLE_RELEASE_DIR}/vorle-${PROJECT_VERSION}-${name}.zip)
+  set(sources)
+  foreach(item IN LISTS ARGN)
+    string(REPLACE "|" ";" fields "${item}")
+    list(GET fields 0 source)
+    list(APPEND sources ${source})
+  endforeach()
+  # A list cannot cross the command line as it is: its items go as one word.
+  string(REPLACE ";" "^^" items "${ARGN}")
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${output} -DSTAGE=${CMAKE_BINARY_DIR}/bundles/${name}
+            -DITEMS=${items} -P ${PROJECT_SOURCE_DIR}/packaging/bundle.cmake
+    DEPENDS ${sources} ${PROJECT_SOURCE_DIR}/packaging/bundle.cmake
+    COMMENT "Making vorle-${PROJECT_VERSION}-${name}.zip"
+    VERBATIM)
+  set(VORLE_BUNDLES ${VORLE_BUNDLES} ${output} PARENT_SCOPE)
+endfunction()
+
+if(VORLE_DOS)
+  configure_file(packaging/dos/VORLE.LSM.in ${CMAKE_BINARY_DIR}/packaging/VORLE.LSM @ONLY)
+  vorle_bundle(dos
+    "${CMAKE_BINARY_DIR}/VORLE.COM|BIN/VORLE.COM|binary"
+    "${CMAKE_BINARY_DIR}/vorle.1|DOC/VORLE/VORLE.TXT|manual"
+    "${PROJECT_SOURCE_DIR}/LICENSE|DOC/VORLE/LICENSE.TXT|text"
+    "${CMAKE_BINARY_DIR}/packaging/VORLE.LSM|APPINFO/VORLE.LSM|text")
+endif()
+if(VORLE_WINDOWS)
+  vorle_bundle(win64
+    "${CMAKE_BINARY_DIR}/windows/vorle.exe|vorle.exe|binary"
+    "${PROJECT_SOURCE_DIR}/README.md|README.txt|text"
+    "${PROJECT_SOURCE_DIR}/LICENSE|LICENSE.txt|text")
+endif()
+
+add_custom_target(release
+  COMMAND cpack -G DEB --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake -B ${VORLE_RELEASE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${VORLE_RELEASE_DIR}/_CPack_Packages
+  DEPENDS ${VORLE_BUNDLES} vorle vorle_documents
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  COMMENT "Making the Debian package and the bundles in ${VORLE_RELEASE_DIR}")
