@@ -1,17 +1,23 @@
 # SPDX-License-Identifier: MIT
-"""The man page, the install rules and the Debian package:
-python3 test_install.py SOURCE_DIR BUILD_DIR
+"""The man page, the install rules, the Debian package and the DOS and
+Windows bundles: python3 test_install.py SOURCE_DIR BUILD_DIR
+
+The package and the bundles are made by the build's release target, once.
 
 Outside CI (VORLE_CI unset) a check whose tool is missing is skipped; in CI
 it fails.
 """
+import gzip
 import os
+import re
 import subprocess
 import sys
 import tempfile
 import unittest
+import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from emulators import run_batch_in_dosbox, wine_prefix  # noqa: E402
 from testing import PROMPT, need_tool as need  # noqa: E402
 
 SOURCE = BUILD = None
@@ -24,6 +30,35 @@ def run(command, **kwargs):
 
 def builds_dos_program():
     return os.path.exists(os.path.join(BUILD, "VORLE.COM"))
+
+
+def builds_windows_program():
+    return os.path.exists(os.path.join(BUILD, "windows", "vorle.exe"))
+
+
+def project_version():
+    with open(os.path.join(BUILD, "CMakeCache.txt")) as f:
+        return re.search(r"^CMAKE_PROJECT_VERSION:STATIC=(.*)$", f.read(), re.M).group(1)
+
+
+RELEASE = None
+
+
+def release(name):
+    """The path of an artefact of the release target, which is made once."""
+    global RELEASE
+    if RELEASE is None:
+        done = run(["cmake", "--build", BUILD, "--target", "release"])
+        if done.returncode != 0:
+            raise AssertionError("the release target failed: %s" % done.stdout.decode()[-2000:])
+        RELEASE = os.path.join(BUILD, "release")
+    return os.path.join(RELEASE, name.replace("VERSION", project_version()))
+
+
+def first_screenful_and_prompt(text):
+    """What paging text shows with the default size before the first prompt,
+    and the prompt, when the keys are a q (its lines are under 509 bytes)."""
+    return b"".join(text.splitlines(keepends=True)[:19]) + PROMPT
 
 
 class Paging:
@@ -41,7 +76,7 @@ class Paging:
 
 
 class ManPage(unittest.TestCase):
-    page = property(lambda self: os.path.join(SOURCE, "man", "vorle.1"))
+    page = property(lambda self: os.path.join(BUILD, "vorle.1"))
 
     def test_groff_renders_it_without_warnings(self):
         done = run([need("groff"), "-man", "-ww", "-z", self.page])
@@ -55,8 +90,28 @@ class ManPage(unittest.TestCase):
         with open(self.page) as f:
             headings = [line.split(None, 1)[1].strip().strip('"') for line in f
                         if line.startswith(".SH ")]
-        for section in ["NAME", "SYNOPSIS", "DESCRIPTION", "KEYS", "EXIT STATUS", "EXAMPLES"]:
+        for section in ["NAME", "SYNOPSIS", "DESCRIPTION", "KEYS", "EXIT STATUS", "EXAMPLES",
+                        "THE DOS PROGRAM", "THE WINDOWS PROGRAM"]:
             self.assertIn(section, headings)
+
+    def test_it_names_the_project_version(self):
+        with open(self.page) as f:
+            title = next(line for line in f if line.startswith(".TH "))
+        self.assertIn('"vorle %s"' % project_version(), title)
+
+    def test_the_examples_render_as_written(self):
+        with open(self.page) as f:
+            source = f.read()
+        commands = re.findall(r"^\.EX\n(.*?)\n\.EE$", source, re.M | re.S)
+        self.assertGreaterEqual(len(commands), 3)
+        rendered = run([need("groff"), "-man", "-Tutf8", "-P-cbou", "-rLL=200n", self.page],
+                       env=dict(os.environ, LC_ALL="C.UTF-8")).stdout.decode()
+        shown = [line.strip() for line in rendered.splitlines()]
+        for command in commands:
+            # The roff escapes of the source, as they look on the page.
+            written = command.replace("\\(aq", "'").replace("\\-", "-")
+            self.assertIn(written, shown)
+        self.assertIn("printf '  q' | vorle build.log > first-pages.txt", shown)
 
 
 class Install(unittest.TestCase):
@@ -66,7 +121,11 @@ class Install(unittest.TestCase):
             self.assertEqual(done.returncode, 0, done.stderr)
             program = os.path.join(prefix, "bin", "vorle")
             self.assertTrue(os.access(program, os.X_OK))
-            self.assertTrue(os.path.isfile(os.path.join(prefix, "share", "man", "man1", "vorle.1")))
+            with gzip.open(os.path.join(prefix, "share", "man", "man1", "vorle.1.gz")) as f, \
+                    open(os.path.join(BUILD, "vorle.1"), "rb") as g:
+                self.assertEqual(f.read(), g.read())
+            self.assertTrue(os.path.isfile(os.path.join(prefix, "share", "doc", "vorle",
+                                                        "copyright")))
             if builds_dos_program():
                 with open(os.path.join(prefix, "share", "vorle", "VORLE.COM"), "rb") as f, \
                         open(os.path.join(BUILD, "VORLE.COM"), "rb") as g:
@@ -78,23 +137,14 @@ class DebianPackage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         need("dpkg-deb")
-        cls.folder = tempfile.TemporaryDirectory()
-        done = run(["cpack", "-G", "DEB", "--config", os.path.join(BUILD, "CPackConfig.cmake"),
-                    "-B", cls.folder.name], cwd=cls.folder.name)
-        if done.returncode != 0:
-            cls.folder.cleanup()
-            raise AssertionError("cpack failed: %s" % done.stdout.decode(errors="replace"))
-        packages = [name for name in os.listdir(cls.folder.name) if name.endswith(".deb")]
-        cls.package = os.path.join(cls.folder.name, packages[0])
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.folder.cleanup()
+        architecture = run(["dpkg", "--print-architecture"]).stdout.decode().strip()
+        cls.package = release("vorle_VERSION_%s.deb" % architecture)
 
     def test_contents(self):
         listing = run(["dpkg-deb", "-c", self.package]).stdout.decode()
         paths = [line.split()[-1] for line in listing.splitlines()]
-        expected = ["./usr/bin/vorle", "./usr/share/man/man1/vorle.1"]
+        expected = ["./usr/bin/vorle", "./usr/share/man/man1/vorle.1.gz",
+                    "./usr/share/doc/vorle/copyright", "./usr/share/doc/vorle/changelog.gz"]
         if builds_dos_program():
             expected.append("./usr/share/vorle/VORLE.COM")
         for path in expected:
@@ -110,17 +160,120 @@ class DebianPackage(unittest.TestCase):
                          run(["dpkg", "--print-architecture"]).stdout.decode().strip())
         self.assertEqual(field("Section"), "utils")
         self.assertRegex(field("Depends"), r"\blibc6\b")
-        self.assertNotEqual(field("Maintainer"), "")
+        self.assertRegex(field("Maintainer"), r"^[^<>]+ <[^@<>]+@[^@<>]+\.[a-z]+>$")
+        self.assertNotIn("localhost", field("Maintainer"))
         description = field("Description").splitlines()
         self.assertIn("pager", description[0])
         self.assertGreater(len(description), 3, "the description has a body")
         info = run(["dpkg-deb", "-I", self.package])
         self.assertEqual(info.returncode, 0)
 
+    def test_lintian_finds_no_error_or_warning(self):
+        done = run([need("lintian"), "--no-tag-display-limit", self.package])
+        problems = [line for line in done.stdout.decode().splitlines()
+                    if line.startswith(("E:", "W:"))]
+        self.assertEqual(problems, [])
+        self.assertEqual(done.returncode, 0, done.stdout.decode() + done.stderr.decode())
+
     def test_the_packaged_command_runs(self):
         with tempfile.TemporaryDirectory() as root:
             self.assertEqual(run(["dpkg-deb", "-x", self.package, root]).returncode, 0)
             Paging().check(self, os.path.join(root, "usr", "bin", "vorle"))
+
+
+def dos_text_problems(name, data):
+    """What keeps data from being DOS text: CR LF line ends, plain ASCII, at
+    most 79 columns."""
+    problems = []
+    if not data.endswith(b"\r\n") or data.replace(b"\r\n", b"").count(b"\n") or \
+            data.replace(b"\r\n", b"").count(b"\r"):
+        problems.append("%s: not CR LF lines" % name)
+    if any(byte > 0x7E or (byte < 0x20 and byte not in b"\r\n") for byte in data):
+        problems.append("%s: not plain ASCII" % name)
+    if any(len(line) > 79 for line in data.split(b"\r\n")):
+        problems.append("%s: a line over 79 columns" % name)
+    return problems
+
+
+class DosBundle(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not builds_dos_program():
+            raise unittest.SkipTest("the build makes no DOS program")
+        cls.bundle = zipfile.ZipFile(release("vorle-VERSION-dos.zip"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.bundle.close()
+
+    def test_it_holds_the_program_its_documents_and_its_entry_in_8_3_names(self):
+        names = sorted(self.bundle.namelist())
+        self.assertEqual(names, ["APPINFO/VORLE.LSM", "BIN/VORLE.COM", "DOC/VORLE/LICENSE.TXT",
+                                 "DOC/VORLE/VORLE.TXT"])
+        for name in names:
+            for part in name.split("/"):
+                self.assertRegex(part, r"^[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?$")
+        with open(os.path.join(BUILD, "VORLE.COM"), "rb") as f:
+            self.assertEqual(self.bundle.read("BIN/VORLE.COM"), f.read())
+
+    def test_its_texts_are_dos_text(self):
+        for name in ["DOC/VORLE/VORLE.TXT", "DOC/VORLE/LICENSE.TXT", "APPINFO/VORLE.LSM"]:
+            self.assertEqual(dos_text_problems(name, self.bundle.read(name)), [])
+        manual = self.bundle.read("DOC/VORLE/VORLE.TXT").decode()
+        self.assertIn("THE DOS PROGRAM", manual)
+        self.assertIn("Num Lock (0x51)", " ".join(manual.split()))
+
+    def test_its_entry_has_the_usual_fields(self):
+        entry = self.bundle.read("APPINFO/VORLE.LSM").decode().split("\r\n")
+        self.assertEqual((entry[0], [line for line in entry if line][-1]), ("Begin3", "End"))
+        fields = dict(line.split(":", 1) for line in entry if re.match(r"^[A-Z][a-z-]+:", line))
+        self.assertEqual(fields["Version"].strip(), project_version())
+        self.assertRegex(fields["Entered-date"].strip(), r"^\d{4}-\d{2}-\d{2}$")
+        self.assertEqual(fields["Platforms"].strip(), "DOS")
+        self.assertEqual(fields["Copying-policy"].strip(), "MIT")
+        self.assertEqual(fields["Primary-site"].strip(), "")
+        for name in ["Title", "Description", "Keywords", "Author"]:
+            self.assertNotEqual(fields[name].strip(), "", name)
+
+    def test_the_bundled_program_pages_its_manual_in_dosbox(self):
+        dosbox = need("dosbox")
+        with tempfile.TemporaryDirectory() as drive:
+            self.bundle.extractall(drive)
+            with open(os.path.join(drive, "KEYS.TXT"), "wb") as f:
+                f.write(b"q")
+            run_batch_in_dosbox(dosbox, drive, [r"BIN\VORLE.COM DOC\VORLE\VORLE.TXT < KEYS.TXT > OUT.TXT"],
+                                TIME_LIMIT)
+            with open(os.path.join(drive, "OUT.TXT"), "rb") as f:
+                shown = f.read()
+        self.assertEqual(shown, first_screenful_and_prompt(self.bundle.read("DOC/VORLE/VORLE.TXT")))
+
+
+class WindowsBundle(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not builds_windows_program():
+            raise unittest.SkipTest("the build makes no Windows program")
+        cls.bundle = zipfile.ZipFile(release("vorle-VERSION-win64.zip"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.bundle.close()
+
+    def test_it_holds_the_program_and_its_texts_with_cr_lf(self):
+        self.assertEqual(sorted(self.bundle.namelist()), ["LICENSE.txt", "README.txt", "vorle.exe"])
+        for name in ["LICENSE.txt", "README.txt"]:
+            data = self.bundle.read(name)
+            self.assertTrue(data.endswith(b"\r\n"), name)
+            self.assertEqual(data.replace(b"\r\n", b"").count(b"\n"), 0, name)
+
+    def test_the_bundled_program_pages_its_readme_under_wine(self):
+        wine = need("wine")
+        with tempfile.TemporaryDirectory() as folder, wine_prefix():
+            self.bundle.extractall(folder)
+            done = run([wine, os.path.join(folder, "vorle.exe"), "README.txt"], cwd=folder,
+                       input=b"q")
+        self.assertEqual(done.returncode, 0)
+        self.assertEqual(done.stdout, first_screenful_and_prompt(self.bundle.read("README.txt")))
 
 
 if __name__ == "__main__":

@@ -13,13 +13,13 @@ Without dosbox the run is reported as skipped (exit status 77), except in CI
 """
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import table  # noqa: E402
 from harness import report, describe_difference  # noqa: E402
+from emulators import run_batch_in_dosbox  # noqa: E402
 from testing import SKIPPED, find_tool  # noqa: E402
 
 TIME_LIMIT = 900
@@ -29,16 +29,6 @@ LONGEST_TAIL = 126
 # "if errorlevel N" holds for every status of N or more.
 STATUS_STEPS = [(255, "255"), (2, "2 to 254"), (1, "1"), (0, "0")]
 
-CONFIGURATION = """[sdl]
-output=surface
-[cpu]
-core=normal
-cycles=max
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-"""
 
 
 def quote_word(word):
@@ -133,16 +123,7 @@ def run_in_dosbox(dosbox, program, cases, drive):
         with open(os.path.join(folder, "KEYS.TXT"), "wb") as f:
             f.write(case["keys"])
         lines += batch_lines(number, case["tail"])
-    lines.append("exit")
-    with open(os.path.join(drive, "RUN.BAT"), "wb") as f:
-        f.write("".join(line + "\r\n" for line in lines).encode("latin-1"))
-    configuration = os.path.join(drive, "..", "dosbox.conf")
-    with open(configuration, "w") as f:
-        f.write(CONFIGURATION)
-    environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-    subprocess.run([dosbox, "-conf", configuration, "-noconsole", "-c", "mount c " + drive,
-                    "-c", "c:", "-c", "RUN.BAT"], env=environment, stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TIME_LIMIT)
+    run_batch_in_dosbox(dosbox, drive, lines, TIME_LIMIT)
 
 
 def result_of(drive, number):

@@ -10,17 +10,15 @@ Without wine the run is reported as skipped (exit status 77), except in CI
 (VORLE_CI set), where it fails.
 """
 import os
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import table  # noqa: E402
 from harness import report  # noqa: E402
 from run_posix import run_table  # noqa: E402
+from emulators import wine_prefix  # noqa: E402
 from testing import SKIPPED, find_tool  # noqa: E402
 
-BOOT_TIME_LIMIT = 300
 
 
 def main():
@@ -35,16 +33,10 @@ def main():
             cases.append(case)
         else:
             left_out.append((case["name"], case["why_not_windows"]))
-    with tempfile.TemporaryDirectory() as prefix:
-        os.environ.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
-        subprocess.run(["wineboot", "-i"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=BOOT_TIME_LIMIT, check=True)
-        try:
-            # wine itself now and then fails to start a program (no output,
-            # status 1); such a case is run once more, and reported.
-            passed, failed = run_table([wine, program], cases, attempts=2)
-        finally:
-            subprocess.run(["wineserver", "-k"], timeout=BOOT_TIME_LIMIT)
+    with wine_prefix():
+        # wine itself now and then fails to start a program (no output,
+        # status 1); such a case is run once more, and reported.
+        passed, failed = run_table([wine, program], cases, attempts=2)
     return report("Windows", passed, failed, left_out)
 
 

@@ -16,6 +16,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import testing  # noqa: E402
+from emulators import wine_prefix  # noqa: E402
 
 PROGRAM = None
 TIME_LIMIT = 60
@@ -28,12 +29,8 @@ class WindowsConsoleTest(unittest.TestCase):
             testing.need_tool(tool)
         self.folder = tempfile.TemporaryDirectory()
         self.addCleanup(self.folder.cleanup)
-        self.environment = dict(os.environ, WINEPREFIX=os.path.join(self.folder.name, "prefix"),
-                                WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
-        subprocess.run(["wineboot", "-i"], env=self.environment, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300,
-                       check=True)
-        self.addCleanup(subprocess.run, ["wineserver", "-k"], env=self.environment, timeout=60)
+        self.enterContext(wine_prefix())
+        self.environment = dict(os.environ)
         self.socket = "vorle-test-%d" % os.getpid()
 
     def tmux(self, *words):
