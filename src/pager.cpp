@@ -116,12 +116,6 @@ unsigned count_line_feeds_in_window(const char *window) {
     return count;
 }
 
-const char *after_last_line_feed(const char *begin, const char *end) {
-    while (end != begin && end[-1] != '\n')
-        --end;
-    return end;
-}
-
 // A window that begins a chunk holds whole chunks up to its last line feed.
 // They are let through at once when there is one and none of them comes
 // before a pause. Returns where they end, or nullptr.
@@ -129,7 +123,7 @@ const char *let_window_through(screenful &screen, const char *window) {
     const unsigned line_feeds = count_line_feeds_in_window(window);
     if (line_feeds == 0 || !screen.let_through_without_pause(line_feeds))
         return nullptr;
-    return after_last_line_feed(window, window + window_size);
+    return platform::find_last_byte(window, window + window_size, '\n') + 1;
 }
 
 // Shows the chunks that begin in [p, end), writing their text as spans of

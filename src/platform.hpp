@@ -49,4 +49,7 @@ bool flush_output();
 // byte of the file passes through it, so each platform gives its fastest form.
 const char *find_byte(const char *begin, const char *end, char byte);
 
+// Returns the last position in [begin, end) that holds byte, or end.
+const char *find_last_byte(const char *begin, const char *end, char byte);
+
 } // namespace platform

@@ -212,6 +212,13 @@ const char *find_byte(const char *begin, const char *end, char byte) {
     return begin;
 }
 
+const char *find_last_byte(const char *begin, const char *end, char byte) {
+    for (const char *at = end; at != begin;)
+        if (*--at == byte)
+            return at;
+    return end;
+}
+
 } // namespace platform
 
 // The compiler may call these even in freestanding code.

@@ -133,4 +133,17 @@ const char *find_byte(const char *begin, const char *end, char byte) {
     return found != nullptr ? static_cast<const char *>(found) : end;
 }
 
+const char *find_last_byte(const char *begin, const char *end, char byte) {
+#if defined(__GLIBC__) || defined(__linux__)
+    // memrchr is not standard C, but glibc and musl give it, vectorised.
+    const void *found = memrchr(begin, byte, static_cast<size_t>(end - begin));
+    return found != nullptr ? static_cast<const char *>(found) : end;
+#else
+    for (const char *at = end; at != begin;)
+        if (*--at == byte)
+            return at;
+    return end;
+#endif
+}
+
 } // namespace platform

@@ -129,9 +129,9 @@ platform::opened open_input(const char *name, bool *reads_may_block) {
         return platform::opened::no;
     // A directory cannot be opened this way: CreateFile needs
     // FILE_FLAG_BACKUP_SEMANTICS for one.
-    input_file = CreateFileW(wide_name, GENERIC_READ,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    input_file =
+        CreateFileW(wide_name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (input_file == INVALID_HANDLE_VALUE) {
         // The message will name the file in UTF-8: a console shows it as
         // characters once its output code page is UTF-8.
@@ -143,8 +143,7 @@ platform::opened open_input(const char *name, bool *reads_may_block) {
         return platform::opened::no;
     }
     BY_HANDLE_FILE_INFORMATION file, out;
-    if (GetFileInformationByHandle(input_file, &file) &&
-        GetFileInformationByHandle(output, &out) &&
+    if (GetFileInformationByHandle(input_file, &file) && GetFileInformationByHandle(output, &out) &&
         file.dwVolumeSerialNumber == out.dwVolumeSerialNumber &&
         file.nFileIndexHigh == out.nFileIndexHigh && file.nFileIndexLow == out.nFileIndexLow) {
         CloseHandle(input_file);
