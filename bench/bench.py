@@ -2,19 +2,21 @@
 """The throughput and memory benchmark: python3 bench/bench.py [VORLE] [--runs N] [--dir DIR]
 
 Makes its own data with a fixed seed (about 3.3 GB in DIR, by default a
-folder under /tmp that is removed at the end), then for each workload runs
-vorle and the reference alternately, after a warm-up, and prints the median
-wall times and their ratio. The reference for a file is
+folder under /tmp that is removed at the end). Each workload is measured
+into a pipe, into a regular file and into /dev/null: after a warm-up, vorle
+and the reference run in turn, and each pair gives a ratio of their wall
+times; the benchmark prints the min, median and max of those ratios. The
+reference for a file is cat:
 
-    cat FILE | cat > /dev/null
-
-against
-
-    vorle FILE NUMLINES < KEYS | cat > /dev/null
+    pipe:          cat FILE | cat > /dev/null
+                   vorle FILE NUMLINES < KEYS | cat > /dev/null
+    regular file:  cat FILE > OUT        vorle FILE NUMLINES < KEYS > OUT
+    /dev/null:     cat FILE > /dev/null  vorle FILE NUMLINES < KEYS > /dev/null
 
 with KEYS a regular file of spaces, enough for every prompt. Peak resident
-memory comes from the kernel's rusage of the first command of the pipe. The
-time to the first prompt is taken on a pseudo-terminal.
+memory comes from GNU time. The time to the first prompt is taken on a
+pseudo-terminal, on a real file whose pages were dropped from the cache
+first, and on a sparse 10 GiB file.
 
 This is a benchmark, not a test: it prints figures and asserts nothing.
 """
@@ -87,33 +89,72 @@ def make_data(folder):
     return files
 
 
-def timed_pipe(first, keys):
-    """Runs first | cat > /dev/null; gives the wall time."""
+OUTPUTS = ["pipe", "regular file", "/dev/null"]
+
+
+def timed(command, keys, output, out_path):
+    """Runs command with its standard output to output; gives the wall time."""
     with open(keys, "rb") if keys else open(os.devnull, "rb") as stdin:
-        start = time.perf_counter()
-        producer = subprocess.Popen(first, stdin=stdin, stdout=subprocess.PIPE)
-        consumer = subprocess.Popen(["cat"], stdin=producer.stdout, stdout=subprocess.DEVNULL)
-        producer.stdout.close()
-        producer.wait()
-        consumer.wait()
+        if output == "pipe":
+            start = time.perf_counter()
+            producer = subprocess.Popen(command, stdin=stdin, stdout=subprocess.PIPE)
+            consumer = subprocess.Popen(["cat"], stdin=producer.stdout, stdout=subprocess.DEVNULL)
+            producer.stdout.close()
+            producer.wait()
+            consumer.wait()
+        else:
+            with open(out_path if output == "regular file" else os.devnull, "wb") as out:
+                start = time.perf_counter()
+                producer = subprocess.Popen(command, stdin=stdin, stdout=out)
+                producer.wait()
         elapsed = time.perf_counter() - start
     if producer.returncode != 0:
-        raise RuntimeError("%s ended with %d" % (first, producer.returncode))
+        raise RuntimeError("%s ended with %d" % (command, producer.returncode))
     return elapsed
 
 
-def compare(name, vorle, path, numlines, keys, runs):
+def ratios(vorle, path, numlines, keys, output, runs, folder):
+    """The paired ratios of vorle's time to cat's, one per run."""
     ours = [vorle, path] + ([str(numlines)] if numlines else [])
     theirs = ["cat", path]
-    timed_pipe(ours, keys)
-    timed_pipe(theirs, None)
-    our_times, their_times = [], []
+    out_path = os.path.join(folder, "out")
+    timed(ours, keys, output, out_path)
+    timed(theirs, None, output, out_path)
+    paired = []
     for _ in range(runs):
-        our_times.append(timed_pipe(ours, keys))
-        their_times.append(timed_pipe(theirs, None))
-    ours_median, theirs_median = statistics.median(our_times), statistics.median(their_times)
-    print("%-34s vorle %7.3f s  cat %7.3f s  ratio %5.2f"
-          % (name, ours_median, theirs_median, ours_median / theirs_median), flush=True)
+        our_time = timed(ours, keys, output, out_path)
+        their_time = timed(theirs, None, output, out_path)
+        paired.append((our_time / their_time, our_time, their_time))
+    if os.path.exists(out_path):
+        os.remove(out_path)
+    return paired
+
+
+def compare(name, vorle, path, numlines, keys, runs, folder):
+    for output in OUTPUTS:
+        paired = ratios(vorle, path, numlines, keys, output, runs, folder)
+        values = sorted(ratio for ratio, _, _ in paired)
+        print("%-32s %-12s ratio min %5.2f median %5.2f max %5.2f   vorle %6.3f s  cat %6.3f s"
+              % (name, output, values[0], statistics.median(values), values[-1],
+                 statistics.median(t for _, t, _ in paired),
+                 statistics.median(t for _, _, t in paired)), flush=True)
+
+
+def bytes_written(vorle, path, numlines, keys):
+    """What vorle and cat write for the file: vorle writes fewer where zero
+    bytes hide the rest of their chunk."""
+    def count(command, stdin_path):
+        with open(stdin_path or os.devnull, "rb") as stdin:
+            child = subprocess.Popen(command, stdin=stdin, stdout=subprocess.PIPE)
+            total = 0
+            while True:
+                data = child.stdout.read(1 << 20)
+                if not data:
+                    break
+                total += len(data)
+            child.wait()
+        return total
+    return count([vorle, path, str(numlines)], keys), count(["cat", path], None)
 
 
 def peak_memory(name, vorle, path, keys, folder):
@@ -122,7 +163,7 @@ def peak_memory(name, vorle, path, keys, folder):
     report = os.path.join(folder, "time-report")
 
     def peak(command, keys_path):
-        timed_pipe(["/usr/bin/time", "-f", "%M", "-o", report] + command, keys_path)
+        timed(["/usr/bin/time", "-f", "%M", "-o", report] + command, keys_path, "pipe", None)
         with open(report) as f:
             return int(f.read().split()[-1])
     ours = peak([vorle, path, "32767"], keys)
@@ -131,9 +172,18 @@ def peak_memory(name, vorle, path, keys, folder):
           % (name, ours, theirs, ours - theirs), flush=True)
 
 
-def time_to_first_prompt(vorle, path, runs):
+def drop_from_cache(path):
+    """Asks the kernel to forget the file's cached pages, so that the next
+    read comes from the disk."""
+    with open(path, "rb") as f:
+        os.posix_fadvise(f.fileno(), 0, 0, os.POSIX_FADV_DONTNEED)
+
+
+def time_to_first_prompt(vorle, path, runs, cold=False):
     times = []
     for _ in range(runs):
+        if cold:
+            drop_from_cache(path)
         master, slave = os.openpty()
         start = time.perf_counter()
         child = subprocess.Popen([vorle, path], stdin=slave, stdout=slave, stderr=slave)
@@ -166,12 +216,17 @@ def main():
     try:
         print("making the data in %s ..." % folder, flush=True)
         files = make_data(folder)
-        print("%d cores; median of %d runs each, alternating, after a warm-up" % (os.cpu_count(), args.runs))
+        print("%d cores; %d paired runs each, after a warm-up" % (os.cpu_count(), args.runs))
         keys = files["keys"]
-        compare("W1 1 GiB text, numlines 32767", vorle, files["text"], 32767, keys, args.runs)
-        compare("W2 1 GiB text, default numlines", vorle, files["text"], None, keys, args.runs)
-        compare("W3 1 GiB of 1 MiB lines", vorle, files["long lines"], 32767, keys, args.runs)
-        compare("W4 256 MiB random bytes", vorle, files["random"], 32767, keys, args.runs)
+        compare("W1 1 GiB text, numlines 32767", vorle, files["text"], 32767, keys, args.runs, folder)
+        compare("W2 1 GiB text, default numlines", vorle, files["text"], None, keys, args.runs,
+                folder)
+        compare("W3 1 GiB of 1 MiB lines", vorle, files["long lines"], 32767, keys, args.runs,
+                folder)
+        compare("W4 256 MiB random bytes", vorle, files["random"], 32767, keys, args.runs, folder)
+        ours, theirs = bytes_written(vorle, files["random"], 32767, keys)
+        print("W4 bytes written: vorle %d, cat %d (zero bytes hide the rest of their chunk)"
+              % (ours, theirs))
         if os.access("/usr/bin/time", os.X_OK):
             peak_memory("memory, 1 MiB file", vorle, files["small"], keys, folder)
             peak_memory("memory, 1 GiB text", vorle, files["text"], keys, folder)
@@ -180,8 +235,9 @@ def main():
             print("peak memory: not measured, GNU time is missing (apt-get install time)")
         small = time_to_first_prompt(vorle, files["hundred"], args.runs)
         sparse = time_to_first_prompt(vorle, files["sparse"], args.runs)
-        print("first prompt: 100-line file %.4f s, 10 GiB sparse file %.4f s, ratio %.2f"
-              % (small, sparse, sparse / small))
+        cold = time_to_first_prompt(vorle, files["text"], args.runs, cold=True)
+        print("first prompt: 100-line file %.4f s, 10 GiB sparse file %.4f s, "
+              "1 GiB text file out of the cache %.4f s" % (small, sparse, cold))
     finally:
         if args.dir is None:
             shutil.rmtree(folder)

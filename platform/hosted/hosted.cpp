@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr size_t input_block_size = 64 * 1024;
+// Reads as long as the queue's writes pay where the input is a file.
+constexpr size_t input_block_size = output_queue::largest_write_size;
 constexpr size_t key_buffer_size = 4096;
 
 // The process has one input and one standard input, and these are theirs
@@ -69,6 +70,7 @@ key_source find_key_source() {
 namespace platform {
 
 opened open_input(const char *name) {
+    output_queue::start(os::prepare_output_pipe(output_queue::largest_write_size));
     return os::open_input(name, &input_may_block);
 }
 

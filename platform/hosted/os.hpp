@@ -55,4 +55,8 @@ long write_standard_output(const output_part *parts, int count);
 // Whether standard output is a character device.
 bool standard_output_is_device();
 
+// When standard output is a pipe, asks that it hold wanted bytes (the
+// system may refuse) and returns how much it holds; otherwise returns 0.
+size_t prepare_output_pipe(size_t wanted);
+
 } // namespace os

@@ -12,17 +12,21 @@
 
 namespace {
 
-// What a pipe holds by default, in whole pages.
 constexpr size_t page_size = 4096;
-constexpr size_t write_size = 16 * page_size;
-// The ring holds every copied byte still queued: under write_size, and at
-// most one message or chunk (at most 512 bytes) more.
-constexpr size_t ring_size = write_size + 4096;
+// What a pipe holds by default, in whole pages, and the most that is
+// written at once.
+constexpr size_t default_write_size = 16 * page_size;
+constexpr size_t largest_write_size = output_queue::largest_write_size;
+static_assert(largest_write_size % page_size == 0, "whole pages");
+// The ring holds every copied byte still queued: under the write size, and
+// at most one message or chunk (at most 512 bytes) more.
+constexpr size_t ring_size = largest_write_size + page_size;
 // Writes of fewer parts than this are no slower; a queue with more parts is
 // one of many short spans (zero bytes), and its whole pages go out early.
 constexpr int most_parts = 1024;
 
 // Standard output is one for the whole process, and so is its queue.
+size_t write_size = default_write_size;
 os::output_part parts[most_parts];
 int part_count;
 size_t queued;
@@ -31,7 +35,7 @@ size_t ring_end;    // where the next copy goes
 size_t ring_queued; // the bytes before ring_end that are still queued
 // The queue's front, copied when the caller releases bytes that it still
 // holds. The front may begin with bytes held over before, which move down.
-char held_over[write_size];
+char held_over[largest_write_size];
 bool failed;
 
 bool lies_in(const os::output_part &part, const char *begin, size_t length) {
@@ -181,7 +185,15 @@ bool write_all() {
     return queued == 0 ? !failed : write_front(queued);
 }
 
+void start(size_t pipe_holds) {
+    write_size = pipe_holds == 0                   ? largest_write_size
+                 : pipe_holds < default_write_size ? default_write_size
+                 : pipe_holds > largest_write_size ? largest_write_size
+                                                   : pipe_holds - pipe_holds % page_size;
+}
+
 void start_over() {
+    write_size = default_write_size;
     part_count = 0;
     queued = 0;
     ring_queued = 0;

@@ -11,6 +11,13 @@
 
 namespace output_queue {
 
+// The most that the queue writes at once; a pipe is asked to hold as much.
+constexpr size_t largest_write_size = 256 * 1024;
+
+// Sets the size of the queue's writes for the run: what the pipe on
+// standard output holds, or (0) the largest when it is not a pipe.
+void start(size_t pipe_holds);
+
 // Queues bytes. stays_put: they stay as they are until release is called
 // for them. Returns false once any write to standard output has failed.
 bool add(const char *bytes, size_t length, bool stays_put);

@@ -388,6 +388,24 @@ bool standard_output_is_device() {
     return fstat(STDOUT_FILENO, &status) == 0 && S_ISCHR(status.st_mode);
 }
 
+size_t prepare_output_pipe(size_t wanted) {
+    struct stat status;
+    if (fstat(STDOUT_FILENO, &status) != 0 || !S_ISFIFO(status.st_mode))
+        return 0;
+#if defined(F_SETPIPE_SZ) && defined(F_GETPIPE_SZ)
+    // Linux lets a pipe grow up to /proc/sys/fs/pipe-max-size; a refusal
+    // leaves it as it was.
+    const int holds = fcntl(STDOUT_FILENO, F_GETPIPE_SZ);
+    if (holds >= 0 && static_cast<size_t>(holds) < wanted)
+        fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(wanted));
+    const int now = fcntl(STDOUT_FILENO, F_GETPIPE_SZ);
+    return now > 0 ? static_cast<size_t>(now) : 64 * 1024;
+#else
+    (void)wanted;
+    return 64 * 1024; // what most systems' pipes hold
+#endif
+}
+
 } // namespace os
 
 int main(int argc, char **argv) {

@@ -225,6 +225,10 @@ bool standard_output_is_device() {
     return GetFileType(output) == FILE_TYPE_CHAR;
 }
 
+size_t prepare_output_pipe(size_t) {
+    return 0;
+}
+
 } // namespace os
 
 int main() {

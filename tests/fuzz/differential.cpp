@@ -68,6 +68,11 @@ void check_input(const uint8_t *data, size_t size) {
     run.keys = input.keys;
     run.block_sizes = block_sizes;
     run.reads_may_block = (block_layout & 8) != 0;
+    // Standard output as no pipe, a pipe that refuses to grow, a small one,
+    // or one that grows.
+    static const size_t pipe_sizes[] = {0, 64 * 1024, 16 * 1024, 64 * 1024};
+    run.pipe_holds = pipe_sizes[(block_layout >> 4) & 3];
+    run.pipe_grows = ((block_layout >> 4) & 3) == 3;
     run.write_sizes = write_patterns[flags >> 5];
     run.read_fails_at_end = input.read_fails_at_end;
     memory_system::reset(run);

@@ -14,7 +14,9 @@
 //                 write standard output takes each time
 //   byte 1        the numlines word's length (low 4 bits), then the word
 //   next byte     how many block sizes follow (low 3 bits), then the sizes;
-//                 bit 3: reads of the file may wait, as from a pipe
+//                 bit 3: reads of the file may wait, as from a pipe;
+//                 bits 4-5: standard output as no pipe, or a pipe that
+//                 refuses to grow, is small, or grows
 //   next 2 bytes  the number of key bytes (little-endian), then the keys
 //   the rest      the file
 void check_input(const uint8_t *data, size_t size);

@@ -115,4 +115,11 @@ bool standard_output_is_device() {
     return false;
 }
 
+size_t prepare_output_pipe(size_t wanted) {
+    // A pipe that refuses to grow keeps what it holds.
+    return current.pipe_holds >= wanted || current.pipe_holds == 0 ? current.pipe_holds
+           : current.pipe_grows                                    ? wanted
+                                                                   : current.pipe_holds;
+}
+
 } // namespace os

@@ -24,6 +24,10 @@ struct setup {
     // The most that each write to standard output takes, coded as the block
     // sizes are, as a pipe that takes only part of a write. Empty: all.
     std::string write_sizes;
+    // Standard output as a pipe that holds this much (0: not a pipe), and
+    // whether it grows when asked.
+    size_t pipe_holds = 0;
+    bool pipe_grows = false;
     // Reads of the file may wait, as from a pipe.
     bool reads_may_block = false;
     // The read at the end of the file reports an error instead.
