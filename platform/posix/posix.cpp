@@ -32,21 +32,19 @@ constexpr int lowest_input_descriptor = 3;
 
 int input_descriptor = -1;
 
-enum class waited { ready, time_ran_out, failed };
+enum class waited { ready, time_ran_out, interrupted, failed };
 
 // Waits until the descriptor is ready for events, or time_limit_ms has
-// passed (-1: no limit).
+// passed (-1: no limit). A signal ends the wait, so that the caller can
+// look at what it changed (a stop leaves key mode).
 waited wait_for(int descriptor, short events, int time_limit_ms) {
     struct pollfd watched = {descriptor, events, 0};
-    for (;;) {
-        const int ready = poll(&watched, 1, time_limit_ms);
-        if (ready > 0)
-            return waited::ready;
-        if (ready == 0)
-            return waited::time_ran_out;
-        if (errno != EINTR)
-            return waited::failed;
-    }
+    const int ready = poll(&watched, 1, time_limit_ms);
+    if (ready > 0)
+        return waited::ready;
+    if (ready == 0)
+        return waited::time_ran_out;
+    return errno == EINTR ? waited::interrupted : waited::failed;
 }
 
 // A read that a non-blocking descriptor would refuse waits for its bytes
@@ -57,7 +55,7 @@ ssize_t read_waiting(int descriptor, char *buffer, size_t size) {
         if (got >= 0)
             return got;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (wait_for(descriptor, POLLIN, -1) != waited::ready)
+            if (wait_for(descriptor, POLLIN, -1) == waited::failed)
                 return -1;
         } else if (errno != EINTR) {
             return -1;
@@ -270,6 +268,8 @@ int read_terminal_byte(int time_limit_ms) {
         // A stop, or a start in the background, may have left key mode.
         enter_key_mode();
         const waited outcome = wait_for(STDIN_FILENO, POLLIN, time_limit_ms);
+        if (outcome == waited::interrupted)
+            continue;
         if (outcome != waited::ready)
             return outcome == waited::time_ran_out ? -2 : -1;
         unsigned char byte;
@@ -377,7 +377,7 @@ long write_standard_output(const output_part *parts, int count) {
             continue;
         // A parent may have left standard output non-blocking.
         if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
-            wait_for(STDOUT_FILENO, POLLOUT, -1) == waited::ready)
+            wait_for(STDOUT_FILENO, POLLOUT, -1) != waited::failed)
             continue;
         return -1;
     }
