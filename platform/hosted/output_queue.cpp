@@ -18,9 +18,15 @@ constexpr size_t page_size = 4096;
 constexpr size_t default_write_size = 16 * page_size;
 constexpr size_t largest_write_size = output_queue::largest_write_size;
 static_assert(largest_write_size % page_size == 0, "whole pages");
-// The ring holds every copied byte still queued: under the write size, and
-// at most one message or chunk (at most 512 bytes) more.
-constexpr size_t ring_size = largest_write_size + page_size;
+// The ring holds the copied bytes still queued. Between prompts they are a
+// small part of a write (a chunk that a block boundary cut, a 512-byte
+// batch of the stream); when they are not, the queue sends its whole pages
+// early.
+constexpr size_t ring_size = 64 * 1024;
+// Bytes shorter than this are copied even where they stay put: a copy of
+// them costs less than a part of their own, and copies that follow each
+// other in the ring make one part.
+constexpr size_t shortest_part = 512;
 // Writes of fewer parts than this are no slower; a queue with more parts is
 // one of many short spans (zero bytes), and its whole pages go out early.
 constexpr int most_parts = 1024;
@@ -35,7 +41,7 @@ size_t ring_end;    // where the next copy goes
 size_t ring_queued; // the bytes before ring_end that are still queued
 // The queue's front, copied when the caller releases bytes that it still
 // holds. The front may begin with bytes held over before, which move down.
-char held_over[largest_write_size];
+char held_over[page_size];
 bool failed;
 
 bool lies_in(const os::output_part &part, const char *begin, size_t length) {
@@ -82,7 +88,7 @@ bool write_front(size_t length) {
     return !failed;
 }
 
-// Copies the first length bytes of the queue, at most write_size, into
+// Copies the first length bytes of the queue, under a page, into
 // held_over, where they stay queued as one part.
 void hold_over_front(size_t length) {
     size_t at = 0;
@@ -142,13 +148,18 @@ bool add(const char *bytes, size_t length, bool stays_put) {
         return false;
     if (length == 0)
         return true;
-    // Room for two parts: a queue of many short ones sends its whole pages
-    // early, or all of itself if it holds less.
-    if (part_count + 2 > most_parts &&
-        !(queued >= page_size ? write_front(queued - queued % page_size) : write_all()))
+    if (length < shortest_part)
+        stays_put = false;
+    // Room for two parts, and in the ring for a copy: a queue of many short
+    // parts, or of many copies, sends its whole pages early, or all of
+    // itself when that is not enough.
+    const auto short_of_ring = [&] {
+        return !stays_put && length <= ring_size && length > ring_size - ring_queued;
+    };
+    if ((part_count + 2 > most_parts || short_of_ring()) && queued >= page_size &&
+        !write_front(queued - queued % page_size))
         return false;
-    // The ring cannot fill (see ring_size); if it ever did, it is emptied.
-    if (!stays_put && length > ring_size - ring_queued && !write_all())
+    if ((part_count + 2 > most_parts || short_of_ring()) && !write_all())
         return false;
     if (stays_put || length > ring_size)
         append_part(bytes, length);
@@ -172,12 +183,13 @@ bool release(const char *begin, size_t length) {
     }
     if (through == 0)
         return !failed;
-    // The queue is under write_size between writes, so this holds whatever
-    // it has from the caller's bytes; writing them out instead would be an
-    // odd-sized write, and the reader would wait for the rest.
-    if (through > write_size || part_count == most_parts)
-        return write_front(through);
-    hold_over_front(through);
+    // Whole pages go out; the rest, under a page, is held over, since a
+    // write of it would begin the next write inside a page.
+    if (!write_front(through - through % page_size))
+        return false;
+    if (part_count == most_parts)
+        return write_all();
+    hold_over_front(through % page_size);
     return !failed;
 }
 

@@ -37,6 +37,25 @@ void check(const std::string &input) {
     check_input(reinterpret_cast<const uint8_t *>(input.data()), input.size());
 }
 
+// A long file of very short lines in screenfuls of 4 chunks: the prompts
+// and erase lines outweigh the text, so the copies fill the output queue's
+// ring again and again.
+std::string crowded_input(std::mt19937 &random) {
+    auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+    std::string input;
+    input += static_cast<char>(2 | below(8) << 5); // numlines, and a write pattern
+    input += "\x01"
+             "5";
+    input += static_cast<char>(below(4) << 4); // one block, and a pipe
+    const size_t key_count = 40000;
+    input += static_cast<char>(key_count & 0xFF);
+    input += static_cast<char>(key_count >> 8);
+    input += std::string(key_count, ' ');
+    while (input.size() < 150000)
+        input += std::string(below(4), 'a' + static_cast<char>(below(26))) + '\n';
+    return input;
+}
+
 // An input in the layout check_input reads, shaped to reach the interesting
 // places: short screenfuls, long lines, zero bytes, odd block sizes.
 std::string random_input(std::mt19937 &random) {
@@ -125,7 +144,7 @@ int main(int argc, char **argv) {
     }
     std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
     for (unsigned long n = 0; n < count; ++n)
-        check(random_input(random));
+        check(n % 500 == 499 ? crowded_input(random) : random_input(random));
     std::printf("differential: %zu files and %lu random inputs, no difference\n", files.size(),
                 count);
     return 0;

@@ -4,6 +4,7 @@
 #include "os.hpp"
 
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -14,6 +15,8 @@ size_t block_turn;
 size_t write_turn;
 bool open_now;
 size_t key_position;
+// How much of each buffer that reads were given the last read filled.
+std::map<const char *, size_t> filled;
 
 size_t size_for(const std::string &sizes, size_t &turn, size_t wanted) {
     if (sizes.empty())
@@ -35,6 +38,7 @@ void reset(const setup &run) {
     write_turn = 0;
     open_now = false;
     key_position = 0;
+    filled.clear();
 }
 
 const std::string &output() {
@@ -66,11 +70,12 @@ long read_input(char *buffer, size_t size) {
         return -1;
     // What the buffer held is spoilt first, so that a layer that still
     // meant to write it would show that in its output.
-    std::memset(buffer, 0x55, size);
+    std::memset(buffer, 0x55, std::min(size, filled[buffer]));
     const size_t count = size_for(current.block_sizes, block_turn,
                                   std::min(size, current.file.size() - file_position));
     std::memcpy(buffer, current.file.data() + file_position, count);
     file_position += count;
+    filled[buffer] = count;
     return static_cast<long>(count);
 }
 
