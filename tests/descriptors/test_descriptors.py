@@ -8,6 +8,7 @@ Every wait has a time limit, and every child is ended and reaped.
 """
 import fcntl
 import os
+import select
 import subprocess
 import sys
 import tempfile
@@ -108,7 +109,11 @@ class Descriptors(unittest.TestCase):
         received = bytearray()
         deadline = time.monotonic() + TIME_LIMIT
         try:
-            while time.monotonic() < deadline:
+            while True:
+                left = deadline - time.monotonic()
+                self.assertGreater(left, 0, "no end of the output within %d s" % TIME_LIMIT)
+                if not select.select([read_end], [], [], left)[0]:
+                    continue
                 data = os.read(read_end, 4096)
                 if not data:
                     break
