@@ -113,7 +113,6 @@ void take_key_mode() {
         key_settings.c_cc[VMIN] = 1;
         key_settings.c_cc[VTIME] = 0;
     }
-    key_mode_on = 0;
     if (set_terminal(key_settings))
         key_mode_on = 1;
 }
