@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+#include "terminal_keys.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Feeds bytes to the key reader as a terminal sends them; '|' stands for a
+// moment in which no byte comes. Gives the keys, in order.
+std::string keys_from(const std::string &bytes) {
+    escape_sequence_state state;
+    std::string keys;
+    for (const char byte : bytes) {
+        if (byte == '|') {
+            if (sequence_begun(state))
+                end_sequence(state);
+            continue;
+        }
+        const int key = key_from_terminal_byte(state, static_cast<unsigned char>(byte));
+        if (key >= 0)
+            keys += static_cast<char>(key);
+    }
+    return keys;
+}
+
+TEST(TerminalKeys, EscapeSequencesAreDroppedWhole) {
+    const struct {
+        const char *what;
+        std::string bytes;
+        std::string keys;
+    } cases[] = {
+        {"plain keys pass", "a q Q", "a q Q"},
+        {"F2 (SS3)", "\x1bOQ", ""},
+        {"keypad 1 in application mode", "\x1bOq ", " "},
+        {"Shift-F2 (CSI with parameters)", "\x1b[1;2Qq", "q"},
+        {"PgDn", "\x1b[6~ ", " "},
+        {"an intermediate space belongs to the sequence", "\x1b[0 q", ""},
+        {"SS3 with a parameter", "\x1bO2Q ", " "},
+        {"Alt with a key", "\x1bq\x1bQ\x1b ", ""},
+        {"Escape after Escape begins Alt+Escape", "\x1b\x1bq", "q"},
+        {"a lone Escape is dropped once nothing follows", "\x1b| ", " "},
+        {"a sequence cut off by a pause", "\x1b[1;|Q", "Q"},
+        {"an Escape inside a sequence begins the next", "\x1b[1\x1bOQ ", " "},
+        {"a control byte breaks a sequence off and goes with it", "\x1b[1\x03 ", " "},
+        {"bytes above 0x7F pass outside sequences", "\xe9\x9b", "\xe9\x9b"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(keys_from(c.bytes), c.keys) << c.what;
+}
+
+} // namespace
