@@ -162,6 +162,15 @@ class TerminalTest(unittest.TestCase):
         s.read_until(wanted)
         self.wait_for_key_mode(s)
 
+    def page_on_and_quit(self, s):
+        """At the first prompt: a space shows the second screenful, q ends the
+        run, and the terminal's settings are as they were."""
+        s.type(b" ")
+        self.at_prompt(s, lines(20, 39) + PROMPT)
+        s.type(b"q")
+        self.assertEqual(s.wait(), 0)
+        self.assertEqual(s.settings(), s.settings_before)
+
     def wait_for_key_mode(self, s):
         deadline = time.monotonic() + TIME_LIMIT
         while s.settings()[3] & termios.ECHO:
@@ -272,10 +281,7 @@ class TerminalTest(unittest.TestCase):
                     continue
                 self.assertIsNone(s.job.poll(), "the key ended the display")
                 self.assertEqual(s.output, lines(1, 19) + PROMPT)
-                s.type(b" ")
-                self.at_prompt(s, lines(20, 39) + PROMPT)
-                s.type(b"q")
-                self.assertEqual(s.wait(), 0)
+                self.page_on_and_quit(s)
 
     def test_a_signal_that_ends_the_program_restores_the_settings(self):
         numbers = [signal.SIGPIPE, signal.SIGXCPU, signal.SIGXFSZ, signal.SIGPROF,
@@ -297,11 +303,7 @@ class TerminalTest(unittest.TestCase):
                 s = self.session(45, ignore=number)
                 self.at_prompt(s)
                 s.signal(number)
-                s.type(b" ")
-                self.at_prompt(s, lines(20, 39) + PROMPT)
-                s.type(b"q")
-                self.assertEqual(s.wait(), 0)
-                self.assertEqual(s.settings(), s.settings_before)
+                self.page_on_and_quit(s)
 
     def test_settings_changed_while_stopped_are_kept(self):
         for stop in [signal.SIGTSTP, signal.SIGSTOP]:
@@ -343,11 +345,7 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(s.settings(), s.settings_before)
         s.bring_to_foreground()
         self.wait_for_key_mode(s)
-        s.type(b" ")
-        self.at_prompt(s, lines(20, 39) + PROMPT)
-        s.type(b"q")
-        self.assertEqual(s.wait(), 0)
-        self.assertEqual(s.settings(), s.settings_before)
+        self.page_on_and_quit(s)
 
 
 if __name__ == "__main__":
