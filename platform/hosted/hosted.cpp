@@ -22,8 +22,8 @@ char input_blocks[2][input_block_size];
 int input_turn;
 bool input_may_block;
 
-enum class key_source { unknown, terminal, disk_file, other };
-key_source keys_from = key_source::unknown;
+bool keys_known;
+os::key_input keys_from;
 bool in_key_mode;
 char key_buffer[key_buffer_size];
 size_t key_next;
@@ -45,7 +45,7 @@ void leave_key_mode() {
 
 int next_redirected_key() {
     if (key_next == key_count) {
-        if (keys_from == key_source::other && !output_queue::write_all())
+        if (keys_from == os::key_input::other && !output_queue::write_all())
             return -1;
         const long got = os::read_standard_input(key_buffer, sizeof key_buffer);
         if (got <= 0)
@@ -54,15 +54,6 @@ int next_redirected_key() {
         key_count = static_cast<size_t>(got);
     }
     return static_cast<unsigned char>(key_buffer[key_next++]);
-}
-
-key_source find_key_source() {
-    switch (os::standard_input_kind()) {
-    case os::key_input::terminal: return key_source::terminal;
-    case os::key_input::disk_file: return key_source::disk_file;
-    case os::key_input::other: break;
-    }
-    return key_source::other;
 }
 
 } // namespace
@@ -106,9 +97,11 @@ bool output_is_character_device() {
 }
 
 int read_key() {
-    if (keys_from == key_source::unknown)
-        keys_from = find_key_source();
-    if (keys_from != key_source::terminal)
+    if (!keys_known) {
+        keys_from = os::standard_input_kind();
+        keys_known = true;
+    }
+    if (keys_from != os::key_input::terminal)
         return next_redirected_key();
     if (!output_queue::write_all())
         return -1;
@@ -125,7 +118,7 @@ bool flush_output() {
     leave_key_mode();
     const bool written = output_queue::write_all();
     output_queue::start_over();
-    keys_from = key_source::unknown;
+    keys_known = false;
     key_next = key_count = 0;
     return written;
 }

@@ -153,13 +153,13 @@ bool add(const char *bytes, size_t length, bool stays_put) {
     // Room for two parts, and in the ring for a copy: a queue of many short
     // parts, or of many copies, sends its whole pages early, or all of
     // itself when that is not enough.
-    const auto short_of_ring = [&] {
-        return !stays_put && length <= ring_size && length > ring_size - ring_queued;
+    const auto crowded = [&] {
+        return part_count + 2 > most_parts ||
+               (!stays_put && length <= ring_size && length > ring_size - ring_queued);
     };
-    if ((part_count + 2 > most_parts || short_of_ring()) && queued >= page_size &&
-        !write_front(queued - queued % page_size))
+    if (crowded() && queued >= page_size && !write_front(queued - queued % page_size))
         return false;
-    if ((part_count + 2 > most_parts || short_of_ring()) && !write_all())
+    if (crowded() && !write_all())
         return false;
     if (stays_put || length > ring_size)
         append_part(bytes, length);

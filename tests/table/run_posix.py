@@ -49,8 +49,8 @@ def run(command_start, case, folder, how, errors):
             done = subprocess.run(command, cwd=folder, stdin=keys, stdout=out, stderr=errors,
                                   timeout=TIME_LIMIT)
         with open(path, "rb") as f:
-            return f.read()[len(before):] if f.read(len(before)) == before else b"<changed>", \
-                done.returncode
+            after = f.read()
+        return after[len(before):] if after.startswith(before) else b"<changed>", done.returncode
     with open(keys_path, "rb") as keys:
         if how == "full":
             with open("/dev/full", "wb") as full:
