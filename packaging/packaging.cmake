@@ -8,6 +8,25 @@ set(VORLE_MAINTAINER "The vorle developers <maintainers@vorle-pager.org>"
     CACHE STRING "The Maintainer of the Debian package and its changelog")
 set(VORLE_RELEASE_DATE 2026-12-22)
 
+# The same date as the Debian changelog writes it (RFC 2822), with its day
+# of the week by Zeller's congruence.
+string(REGEX MATCH "^([0-9]+)-([0-9]+)-([0-9]+)$" _ "${VORLE_RELEASE_DATE}")
+set(year ${CMAKE_MATCH_1})
+math(EXPR month "${CMAKE_MATCH_2}")
+math(EXPR day "${CMAKE_MATCH_3}")
+if(month LESS 3)
+  math(EXPR month "${month} + 12")
+  math(EXPR year "${year} - 1")
+endif()
+math(EXPR weekday "(${day} + (13 * (${month} + 1)) / 5 + ${year} + ${year} / 4 - ${year} / 100 + ${year} / 400) % 7")
+set(weekday_names Sat Sun Mon Tue Wed Thu Fri)
+list(GET weekday_names ${weekday} weekday_name)
+math(EXPR month_index "${CMAKE_MATCH_2} - 1")
+set(month_names Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(GET month_names ${month_index} month_name)
+set(VORLE_RELEASE_DATE_RFC2822
+    "${weekday_name}, ${CMAKE_MATCH_3} ${month_name} ${CMAKE_MATCH_1} 12:00:00 +0000")
+
 # The manual and the changelog as the distribution installs them:
 # compressed the most, without a time stamp.
 configure_file(man/vorle.1.in ${CMAKE_BINARY_DIR}/vorle.1 @ONLY)

@@ -39,8 +39,8 @@ bool write_open_failure(output_stream &stream, const char *name) {
 
 // The run's state: the stream, the screenful count, and what the display
 // loop keeps from one block to the next.
-struct display_state {
-    explicit display_state(uint16_t screenful_size) : screen(screenful_size) {
+struct run_state {
+    explicit run_state(uint16_t screenful_size) : screen(screenful_size) {
         open_stream(stream);
     }
 
@@ -50,21 +50,19 @@ struct display_state {
     char chunk_buffer[chunk_buffer_size];
 };
 
-// Writes file text up to the first zero byte in [begin, end).
+// A zero byte hides the rest of its chunk.
 bool write_text_before_zero(const char *begin, const char *end) {
     return platform::write_text(begin, platform::find_byte(begin, end, '\0'));
 }
 
-// Lets the chunk in the chunk buffer through and writes its text.
-progress show_carried_chunk(display_state &display) {
-    const progress answer = display.screen.let_through(display.stream);
+progress show_carried_chunk(run_state &run) {
+    const progress answer = run.screen.let_through(run.stream);
     if (answer != progress::go_on)
         return answer;
-    const unsigned length = display.carried;
-    display.carried = 0;
-    return write_text_before_zero(display.chunk_buffer, display.chunk_buffer + length)
-               ? progress::go_on
-               : progress::failed;
+    const unsigned length = run.carried;
+    run.carried = 0;
+    return write_text_before_zero(run.chunk_buffer, run.chunk_buffer + length) ? progress::go_on
+                                                                               : progress::failed;
 }
 
 // Where the chunk that begins at p ends when room more bytes may join it:
@@ -78,23 +76,23 @@ const char *chunk_end_within(const char *p, const char *end, unsigned room) {
     return static_cast<unsigned long>(limit - p) == room ? limit : nullptr;
 }
 
-void carry(display_state &display, const char *from, const char *to) {
+void carry(run_state &run, const char *from, const char *to) {
     while (from != to)
-        display.chunk_buffer[display.carried++] = *from++;
+        run.chunk_buffer[run.carried++] = *from++;
 }
 
 // Completes the chunk that the last block boundary cut with the first bytes
 // of this block and shows it. *p moves behind them: to end when the chunk
 // goes on in the next block.
-progress finish_cut_chunk(display_state &display, const char **p, const char *end) {
-    const char *chunk_end = chunk_end_within(*p, end, longest_chunk - display.carried);
-    carry(display, *p, chunk_end != nullptr ? chunk_end : end);
+progress finish_cut_chunk(run_state &run, const char **p, const char *end) {
+    const char *chunk_end = chunk_end_within(*p, end, longest_chunk - run.carried);
+    carry(run, *p, chunk_end != nullptr ? chunk_end : end);
     if (chunk_end == nullptr) {
         *p = end;
         return progress::go_on;
     }
     *p = chunk_end;
-    return show_carried_chunk(display);
+    return show_carried_chunk(run);
 }
 
 // The windows in which line feeds are counted in bulk: shorter than a
@@ -128,13 +126,13 @@ const char *let_window_through(screenful &screen, const char *window) {
 
 // Shows the chunks that begin in [p, end), writing their text as spans of
 // the block, and carries the bytes of a chunk that the block's end cuts.
-progress show_block(display_state &display, const char *p, const char *const end) {
+progress show_block(run_state &run, const char *p, const char *const end) {
     const char *span = p; // text let through but not yet written
     const char *zero = platform::find_byte(p, end, '\0');
     const char *counted_to = p; // windows before here hold the next pause
     while (p != end) {
         if (p >= counted_to && static_cast<unsigned long>(zero - p) >= window_size) {
-            if (const char *counted = let_window_through(display.screen, p)) {
+            if (const char *counted = let_window_through(run.screen, p)) {
                 p = counted;
                 continue;
             }
@@ -143,14 +141,14 @@ progress show_block(display_state &display, const char *p, const char *const end
         const char *chunk_end = chunk_end_within(p, end, longest_chunk);
         if (chunk_end == nullptr)
             break;
-        if (display.screen.pause_is_next()) {
+        if (run.screen.pause_is_next()) {
             // The text before the prompt must be out before the prompt.
             if (!platform::write_text(span, p))
                 return progress::failed;
             span = p;
             counted_to = p;
         }
-        const progress answer = display.screen.let_through(display.stream);
+        const progress answer = run.screen.let_through(run.stream);
         if (answer != progress::go_on)
             return answer;
         if (zero < chunk_end) {
@@ -163,11 +161,11 @@ progress show_block(display_state &display, const char *p, const char *const end
     }
     if (!platform::write_text(span, p))
         return progress::failed;
-    carry(display, p, end);
+    carry(run, p, end);
     return progress::go_on;
 }
 
-progress display(display_state &display) {
+progress display_file(run_state &run) {
     for (;;) {
         const char *p;
         const long count = platform::read_input(&p);
@@ -176,14 +174,14 @@ progress display(display_state &display) {
         if (count == 0)
             break;
         const char *const end = p + count;
-        progress step = display.carried != 0 ? finish_cut_chunk(display, &p, end) : progress::go_on;
+        progress step = run.carried != 0 ? finish_cut_chunk(run, &p, end) : progress::go_on;
         if (step == progress::go_on)
-            step = show_block(display, p, end);
+            step = show_block(run, p, end);
         if (step != progress::go_on)
             return step;
     }
     // A last line without a line feed is a chunk of its own.
-    return display.carried != 0 ? show_carried_chunk(display) : progress::ended;
+    return run.carried != 0 ? show_carried_chunk(run) : progress::ended;
 }
 
 // Standard output is flushed before the run ends; if anything written to it
@@ -196,7 +194,7 @@ int finish(output_stream &stream, int status) {
 } // namespace
 
 int run_pager(int argument_count, char **words) {
-    display_state run(screenful_size_for(argument_count, words));
+    run_state run(screenful_size_for(argument_count, words));
     output_stream &stream = run.stream;
     // A count below 1 only comes from a caller that passes no program name;
     // it has no file name either.
@@ -212,7 +210,7 @@ int run_pager(int argument_count, char **words) {
         return finish(stream, told ? status_misuse : status_failure);
     }
 
-    const progress end = display(run);
+    const progress end = display_file(run);
     const bool closed = platform::close_input();
     return finish(stream, end != progress::failed && closed ? status_ok : status_failure);
 }

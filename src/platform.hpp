@@ -52,4 +52,12 @@ const char *find_byte(const char *begin, const char *end, char byte);
 // Returns the last position in [begin, end) that holds byte, or end.
 const char *find_last_byte(const char *begin, const char *end, char byte);
 
+// find_last_byte for a platform that has no faster way of its own.
+inline const char *find_last_byte_one_at_a_time(const char *begin, const char *end, char byte) {
+    for (const char *at = end; at != begin;)
+        if (*--at == byte)
+            return at;
+    return end;
+}
+
 } // namespace platform

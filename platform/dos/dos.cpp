@@ -61,8 +61,10 @@ int dos_open(const char *name) {
     return failed ? -1 : ax;
 }
 
-int dos_read(uint16_t handle, char *buffer, uint16_t count) {
-    uint16_t ax = 0x3F00;
+// Functions 3Fh (read) and 40h (write) take the same registers and give
+// the count moved.
+int dos_read_or_write(uint16_t function, uint16_t handle, const char *buffer, uint16_t count) {
+    uint16_t ax = function;
     bool failed;
     asm volatile("int $0x21"
                  : "=@ccc"(failed), "+a"(ax)
@@ -71,14 +73,12 @@ int dos_read(uint16_t handle, char *buffer, uint16_t count) {
     return failed ? -1 : ax;
 }
 
+int dos_read(uint16_t handle, char *buffer, uint16_t count) {
+    return dos_read_or_write(0x3F00, handle, buffer, count);
+}
+
 int dos_write(uint16_t handle, const char *data, uint16_t count) {
-    uint16_t ax = 0x4000;
-    bool failed;
-    asm volatile("int $0x21"
-                 : "=@ccc"(failed), "+a"(ax)
-                 : "b"(handle), "c"(count), "d"(data)
-                 : "memory");
-    return failed ? -1 : ax;
+    return dos_read_or_write(0x4000, handle, data, count);
 }
 
 bool dos_close(uint16_t handle) {
@@ -113,7 +113,9 @@ uint8_t far_byte(uint16_t offset) {
     return byte;
 }
 
-// The input file's block, and whether standard input is the console.
+// The program has one input and one standard input, from start to end;
+// the platform operations that use them are free functions, so they are
+// global.
 char input_block[input_request_size];
 uint16_t input_handle;
 bool keys_from_console;
@@ -213,10 +215,7 @@ const char *find_byte(const char *begin, const char *end, char byte) {
 }
 
 const char *find_last_byte(const char *begin, const char *end, char byte) {
-    for (const char *at = end; at != begin;)
-        if (*--at == byte)
-            return at;
-    return end;
+    return find_last_byte_one_at_a_time(begin, end, byte);
 }
 
 } // namespace platform

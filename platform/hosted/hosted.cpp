@@ -12,22 +12,33 @@
 
 namespace {
 
-// Reads as long as the queue's writes pay where the input is a file.
+// A read of the input fills a whole input block: as much as the queue
+// writes at once, so that a file's text goes out straight from the block.
 constexpr size_t input_block_size = output_queue::largest_write_size;
 constexpr size_t key_buffer_size = 4096;
 
-// The process has one input and one standard input, and these are theirs
-// for the whole run.
-char input_blocks[2][input_block_size];
-int input_turn;
-bool input_may_block;
+// The two blocks that reads of the input fill in turn.
+struct input_state {
+    int turn = 0;           // the block that the last read filled
+    bool may_block = false; // a read may wait for a writer (a pipe)
+};
 
-bool keys_known;
-os::key_input keys_from;
-bool in_key_mode;
+// Where the keys come from, and those read ahead from standard input that
+// were not yet used: key_buffer[next, count).
+struct key_source {
+    bool known = false;
+    os::key_input kind = os::key_input::other;
+    size_t next = 0;
+    size_t count = 0;
+};
+
+// The process has one input and one standard input; each run of the pager
+// starts with fresh states of both. The buffers need no clearing: only the
+// bytes that the states count are ever read.
+input_state input;
+key_source keys;
+char input_blocks[2][input_block_size];
 char key_buffer[key_buffer_size];
-size_t key_next;
-size_t key_count;
 
 bool lies_in_an_input_block(const char *bytes) {
     const uintptr_t at = reinterpret_cast<uintptr_t>(bytes);
@@ -35,25 +46,19 @@ bool lies_in_an_input_block(const char *bytes) {
     return at >= start && at - start < sizeof input_blocks;
 }
 
-// Before a wait, and before anything more reaches a terminal in key mode.
-void leave_key_mode() {
-    if (in_key_mode) {
-        os::leave_key_mode();
-        in_key_mode = false;
-    }
-}
-
 int next_redirected_key() {
-    if (key_next == key_count) {
-        if (keys_from == os::key_input::other && !output_queue::write_all())
+    if (keys.next == keys.count) {
+        // Keys from a pipe may wait for a writer, which may wait to see
+        // what was written first.
+        if (keys.kind == os::key_input::other && !output_queue::write_all())
             return -1;
         const long got = os::read_standard_input(key_buffer, sizeof key_buffer);
         if (got <= 0)
             return -1;
-        key_next = 0;
-        key_count = static_cast<size_t>(got);
+        keys.next = 0;
+        keys.count = static_cast<size_t>(got);
     }
-    return static_cast<unsigned char>(key_buffer[key_next++]);
+    return static_cast<unsigned char>(key_buffer[keys.next++]);
 }
 
 } // namespace
@@ -62,15 +67,15 @@ namespace platform {
 
 opened open_input(const char *name) {
     output_queue::start(os::prepare_output_pipe(output_queue::largest_write_size));
-    return os::open_input(name, &input_may_block);
+    return os::open_input(name, &input.may_block);
 }
 
 long read_input(const char **block) {
-    input_turn ^= 1;
-    char *const next = input_blocks[input_turn];
+    input.turn ^= 1;
+    char *const next = input_blocks[input.turn];
     // The queue may still point into the block that this read overwrites;
     // and if the read may wait, the screen shows all written before it.
-    if (!(input_may_block ? output_queue::write_all()
+    if (!(input.may_block ? output_queue::write_all()
                           : output_queue::release(next, input_block_size)))
         return -1;
     *block = next;
@@ -81,14 +86,15 @@ bool close_input() {
     return os::close_input();
 }
 
+// Nothing more reaches a terminal in key mode.
 bool write_text(const char *begin, const char *end) {
-    leave_key_mode();
+    os::leave_key_mode();
     return output_queue::add(begin, static_cast<size_t>(end - begin),
                              lies_in_an_input_block(begin));
 }
 
 bool write_stream(const char *bytes, size_t length) {
-    leave_key_mode();
+    os::leave_key_mode();
     return output_queue::add(bytes, length, false);
 }
 
@@ -97,29 +103,29 @@ bool output_is_character_device() {
 }
 
 int read_key() {
-    if (!keys_known) {
-        keys_from = os::standard_input_kind();
-        keys_known = true;
+    if (!keys.known) {
+        keys.kind = os::standard_input_kind();
+        keys.known = true;
     }
-    if (keys_from != os::key_input::terminal)
+    if (keys.kind != os::key_input::terminal)
         return next_redirected_key();
+    // The screen shows everything before the wait.
     if (!output_queue::write_all())
         return -1;
-    in_key_mode = true;
     const int key = os::read_terminal_key();
     if (key < 0)
-        leave_key_mode();
+        os::leave_key_mode();
     return key;
 }
 
 // The run is over: a process that runs the pager again (the tests do)
 // starts the next run afresh.
 bool flush_output() {
-    leave_key_mode();
+    os::leave_key_mode();
     const bool written = output_queue::write_all();
     output_queue::start_over();
-    keys_known = false;
-    key_next = key_count = 0;
+    input = input_state();
+    keys = key_source();
     return written;
 }
 
@@ -134,10 +140,7 @@ const char *find_last_byte(const char *begin, const char *end, char byte) {
     const void *found = memrchr(begin, byte, static_cast<size_t>(end - begin));
     return found != nullptr ? static_cast<const char *>(found) : end;
 #else
-    for (const char *at = end; at != begin;)
-        if (*--at == byte)
-            return at;
-    return end;
+    return find_last_byte_one_at_a_time(begin, end, byte);
 #endif
 }
 

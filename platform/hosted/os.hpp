@@ -55,6 +55,9 @@ long write_standard_output(const output_part *parts, int count);
 // Whether standard output is a character device.
 bool standard_output_is_device();
 
+// What a pipe holds on most systems, where it cannot be asked.
+constexpr size_t usual_pipe_size = 64 * 1024;
+
 // When standard output is a pipe, asks that it hold wanted bytes (the
 // system may refuse) and returns how much it holds; otherwise returns 0.
 size_t prepare_output_pipe(size_t wanted);

@@ -13,9 +13,8 @@
 namespace {
 
 constexpr size_t page_size = 4096;
-// What a pipe holds by default, in whole pages, and the most that is
-// written at once.
-constexpr size_t default_write_size = 16 * page_size;
+constexpr size_t default_write_size = os::usual_pipe_size;
+static_assert(default_write_size % page_size == 0, "whole pages");
 constexpr size_t largest_write_size = output_queue::largest_write_size;
 static_assert(largest_write_size % page_size == 0, "whole pages");
 // The ring holds the copied bytes still queued. Between prompts they are a
@@ -31,18 +30,36 @@ constexpr size_t shortest_part = 512;
 // one of many short spans (zero bytes), and its whole pages go out early.
 constexpr int most_parts = 1024;
 
-// Standard output is one for the whole process, and so is its queue.
-size_t write_size = default_write_size;
-os::output_part parts[most_parts];
-int part_count;
-size_t queued;
-char ring[ring_size];
-size_t ring_end;    // where the next copy goes
-size_t ring_queued; // the bytes before ring_end that are still queued
-// The queue's front, copied when the caller releases bytes that it still
-// holds. The front may begin with bytes held over before, which move down.
-char held_over[page_size];
-bool failed;
+// The queue of one run. Its parts, in order, are the bytes not yet written;
+// each lies in the caller's bytes (until it releases them), in the ring, or
+// in held_over, which only the first part uses. Always:
+// - queued is the sum of the parts' lengths;
+// - ring_queued is the sum of the lengths of the parts in the ring, and those
+//   bytes end at ring_end (taken modulo ring_size);
+// - once failed is set nothing more is written, and every call fails.
+struct queue_state {
+    size_t write_size = default_write_size;
+    int part_count = 0;
+    size_t queued = 0;
+    size_t ring_end = 0;
+    size_t ring_queued = 0;
+    bool failed = false;
+};
+
+// The space that the parts of queue_state describe: nothing there needs
+// clearing for a new run, since no byte outside a part is ever read.
+struct queue_space {
+    os::output_part parts[most_parts];
+    char ring[ring_size];
+    // The queue's front, copied when the caller releases bytes that it still
+    // holds. The front may begin with bytes held over before, which move down.
+    char held_over[page_size];
+};
+
+// Standard output is one for the whole process, and so is its queue; each
+// run of the pager starts with a fresh queue_state.
+queue_state queue;
+queue_space space;
 
 bool lies_in(const os::output_part &part, const char *begin, size_t length) {
     const uintptr_t at = reinterpret_cast<uintptr_t>(part.bytes);
@@ -55,21 +72,22 @@ bool write_front(size_t length) {
     int count = 0; // the parts that hold the bytes, the last perhaps in part
     size_t in_last = 0;
     for (size_t left = length; left > 0; ++count) {
-        in_last = parts[count].length < left ? parts[count].length : left;
+        in_last = space.parts[count].length < left ? space.parts[count].length : left;
         left -= in_last;
-        if (lies_in(parts[count], ring, ring_size))
-            ring_queued -= in_last;
+        if (lies_in(space.parts[count], space.ring, ring_size))
+            queue.ring_queued -= in_last;
     }
     os::output_part rest_of_last = {nullptr, 0};
-    if (count > 0 && in_last < parts[count - 1].length) {
-        rest_of_last = {parts[count - 1].bytes + in_last, parts[count - 1].length - in_last};
-        parts[count - 1].length = in_last;
+    if (count > 0 && in_last < space.parts[count - 1].length) {
+        rest_of_last = {space.parts[count - 1].bytes + in_last,
+                        space.parts[count - 1].length - in_last};
+        space.parts[count - 1].length = in_last;
     }
-    os::output_part *part = parts;
-    for (int left = count; left > 0 && !failed;) {
+    os::output_part *part = space.parts;
+    for (int left = count; left > 0 && !queue.failed;) {
         const long written = os::write_standard_output(part, left);
         if (written <= 0) {
-            failed = true;
+            queue.failed = true;
             break;
         }
         size_t done = static_cast<size_t>(written);
@@ -81,11 +99,12 @@ bool write_front(size_t length) {
         }
     }
     if (rest_of_last.length != 0)
-        parts[--count] = rest_of_last;
-    memmove(parts, parts + count, static_cast<size_t>(part_count - count) * sizeof *parts);
-    part_count -= count;
-    queued -= length;
-    return !failed;
+        space.parts[--count] = rest_of_last;
+    memmove(space.parts, space.parts + count,
+            static_cast<size_t>(queue.part_count - count) * sizeof *space.parts);
+    queue.part_count -= count;
+    queue.queued -= length;
+    return !queue.failed;
 }
 
 // Copies the first length bytes of the queue, under a page, into
@@ -94,11 +113,11 @@ void hold_over_front(size_t length) {
     size_t at = 0;
     int count = 0;
     while (at != length) {
-        os::output_part &part = parts[count];
+        os::output_part &part = space.parts[count];
         const size_t piece = part.length < length - at ? part.length : length - at;
-        memmove(held_over + at, part.bytes, piece);
-        if (lies_in(part, ring, ring_size))
-            ring_queued -= piece;
+        memmove(space.held_over + at, part.bytes, piece);
+        if (lies_in(part, space.ring, ring_size))
+            queue.ring_queued -= piece;
         at += piece;
         part.bytes += piece;
         part.length -= piece;
@@ -107,33 +126,35 @@ void hold_over_front(size_t length) {
     }
     // The copied parts make room for the one that holds their bytes.
     if (count == 0) {
-        memmove(parts + 1, parts, static_cast<size_t>(part_count) * sizeof *parts);
-        ++part_count;
+        memmove(space.parts + 1, space.parts,
+                static_cast<size_t>(queue.part_count) * sizeof *space.parts);
+        ++queue.part_count;
     } else {
-        memmove(parts + 1, parts + count, static_cast<size_t>(part_count - count) * sizeof *parts);
-        part_count -= count - 1;
+        memmove(space.parts + 1, space.parts + count,
+                static_cast<size_t>(queue.part_count - count) * sizeof *space.parts);
+        queue.part_count -= count - 1;
     }
-    parts[0] = {held_over, length};
+    space.parts[0] = {space.held_over, length};
 }
 
 void append_part(const char *bytes, size_t length) {
-    queued += length;
-    os::output_part *last = part_count > 0 ? &parts[part_count - 1] : nullptr;
+    queue.queued += length;
+    os::output_part *last = queue.part_count > 0 ? &space.parts[queue.part_count - 1] : nullptr;
     if (last != nullptr && last->bytes + last->length == bytes)
         last->length += length;
     else
-        parts[part_count++] = {bytes, length};
+        space.parts[queue.part_count++] = {bytes, length};
 }
 
 // Copies into the ring, in two parts where it wraps.
 void append_copy(const char *bytes, size_t length) {
     while (length > 0) {
-        const size_t at = ring_end % ring_size;
+        const size_t at = queue.ring_end % ring_size;
         const size_t piece = length < ring_size - at ? length : ring_size - at;
-        memcpy(ring + at, bytes, piece);
-        append_part(ring + at, piece);
-        ring_end += piece;
-        ring_queued += piece;
+        memcpy(space.ring + at, bytes, piece);
+        append_part(space.ring + at, piece);
+        queue.ring_end += piece;
+        queue.ring_queued += piece;
         bytes += piece;
         length -= piece;
     }
@@ -144,7 +165,7 @@ void append_copy(const char *bytes, size_t length) {
 namespace output_queue {
 
 bool add(const char *bytes, size_t length, bool stays_put) {
-    if (failed)
+    if (queue.failed)
         return false;
     if (length == 0)
         return true;
@@ -154,10 +175,11 @@ bool add(const char *bytes, size_t length, bool stays_put) {
     // parts, or of many copies, sends its whole pages early, or all of
     // itself when that is not enough.
     const auto crowded = [&] {
-        return part_count + 2 > most_parts ||
-               (!stays_put && length <= ring_size && length > ring_size - ring_queued);
+        return queue.part_count + 2 > most_parts ||
+               (!stays_put && length <= ring_size && length > ring_size - queue.ring_queued);
     };
-    if (crowded() && queued >= page_size && !write_front(queued - queued % page_size))
+    if (crowded() && queue.queued >= page_size &&
+        !write_front(queue.queued - queue.queued % page_size))
         return false;
     if (crowded() && !write_all())
         return false;
@@ -168,48 +190,44 @@ bool add(const char *bytes, size_t length, bool stays_put) {
     // Bytes too long for the ring go out while the caller still has them.
     if (!stays_put && length > ring_size)
         return write_all();
-    while (queued >= write_size)
-        if (!write_front(write_size))
+    while (queue.queued >= queue.write_size)
+        if (!write_front(queue.write_size))
             return false;
     return true;
 }
 
 bool release(const char *begin, size_t length) {
     size_t through = 0, at = 0;
-    for (int n = 0; n != part_count; ++n) {
-        at += parts[n].length;
-        if (lies_in(parts[n], begin, length))
+    for (int n = 0; n != queue.part_count; ++n) {
+        at += space.parts[n].length;
+        if (lies_in(space.parts[n], begin, length))
             through = at;
     }
     if (through == 0)
-        return !failed;
+        return !queue.failed;
     // Whole pages go out; the rest, under a page, is held over, since a
     // write of it would begin the next write inside a page.
     if (!write_front(through - through % page_size))
         return false;
-    if (part_count == most_parts)
+    if (queue.part_count == most_parts)
         return write_all();
     hold_over_front(through % page_size);
-    return !failed;
+    return !queue.failed;
 }
 
 bool write_all() {
-    return queued == 0 ? !failed : write_front(queued);
+    return queue.queued == 0 ? !queue.failed : write_front(queue.queued);
 }
 
 void start(size_t pipe_holds) {
-    write_size = pipe_holds == 0                   ? largest_write_size
-                 : pipe_holds < default_write_size ? default_write_size
-                 : pipe_holds > largest_write_size ? largest_write_size
-                                                   : pipe_holds - pipe_holds % page_size;
+    queue.write_size = pipe_holds == 0                   ? largest_write_size
+                       : pipe_holds < default_write_size ? default_write_size
+                       : pipe_holds > largest_write_size ? largest_write_size
+                                                         : pipe_holds - pipe_holds % page_size;
 }
 
 void start_over() {
-    write_size = default_write_size;
-    part_count = 0;
-    queued = 0;
-    ring_queued = 0;
-    failed = false;
+    queue = queue_state();
 }
 
 } // namespace output_queue

@@ -29,7 +29,8 @@ bool release(const char *begin, size_t length);
 // Writes out everything, as before a wait and at the end.
 bool write_all();
 
-// Forgets the run's failure, for the next run in the same process.
+// Gives the next run a fresh queue: a process may run the pager more than
+// once (the tests do).
 void start_over();
 
 } // namespace output_queue

@@ -1,19 +1,20 @@
 // SPDX-License-Identifier: MIT
-// The raw calls of os.hpp on POSIX systems, and main. open, fstat, read and
-// close give the input; writev writes standard output and fstat tells
-// whether it is a character device; poll waits where a parent left a
-// descriptor non-blocking; termios gives single keys from a terminal, and
-// sigaction keeps the terminal's settings safe while a key is awaited.
+// The raw calls of os.hpp on POSIX systems for files and standard output,
+// and main; the key wait on a terminal is in key_wait.cpp. It uses
+//   open, fstat, read, close, fcntl  the input, kept off descriptors 0 to 2
+//   isatty, tcgetattr, fstat         what standard input is
+//   writev, fstat                    standard output, and whether it is a
+//                                    character device
+//   fcntl F_GETPIPE_SZ, F_SETPIPE_SZ a larger pipe on standard output (Linux)
+//   poll                             waits where a parent left a descriptor
+//                                    non-blocking
 #include "os.hpp"
 #include "pager.hpp"
-#include "terminal_keys.hpp"
+#include "wait_for.hpp"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <poll.h>
-#include <signal.h>
-#include <string.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <termios.h>
@@ -23,29 +24,11 @@ namespace {
 
 // What one writev takes; the rest of the parts go in the next call.
 constexpr int most_parts = IOV_MAX < 256 ? IOV_MAX : 256;
-// How long the rest of an escape sequence may take to arrive: far less
-// than a person can notice, far more than a terminal takes to send it.
-constexpr int sequence_time_limit_ms = 50;
 // Below this the input would sit where standard input, output or error
 // belong, and a closed one of them would read or write the file.
 constexpr int lowest_input_descriptor = 3;
 
 int input_descriptor = -1;
-
-enum class waited { ready, time_ran_out, interrupted, failed };
-
-// Waits until the descriptor is ready for events, or time_limit_ms has
-// passed (-1: no limit). A signal ends the wait, so that the caller can
-// look at what it changed (a stop leaves key mode).
-waited wait_for(int descriptor, short events, int time_limit_ms) {
-    struct pollfd watched = {descriptor, events, 0};
-    const int ready = poll(&watched, 1, time_limit_ms);
-    if (ready > 0)
-        return waited::ready;
-    if (ready == 0)
-        return waited::time_ran_out;
-    return errno == EINTR ? waited::interrupted : waited::failed;
-}
 
 // A read that a non-blocking descriptor would refuse waits for its bytes
 // instead, as a blocking one would.
@@ -60,223 +43,6 @@ ssize_t read_waiting(int descriptor, char *buffer, size_t size) {
         } else if (errno != EINTR) {
             return -1;
         }
-    }
-}
-
-// The terminal's settings, saved when key mode begins; the signal handlers
-// need them to put the terminal back, so they are global.
-struct termios saved_settings;
-struct termios key_settings;
-volatile sig_atomic_t key_mode_on;
-volatile sig_atomic_t in_key_wait;
-
-bool same_settings(const struct termios &a, const struct termios &b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
-bool set_terminal(const struct termios &settings) {
-    int result;
-    do
-        result = tcsetattr(STDIN_FILENO, TCSANOW, &settings);
-    while (result != 0 && errno == EINTR);
-    return result == 0;
-}
-
-void restore_terminal() {
-    if (key_mode_on) {
-        set_terminal(saved_settings);
-        key_mode_on = 0;
-    }
-}
-
-bool in_foreground() {
-    return tcgetpgrp(STDIN_FILENO) == getpgrp();
-}
-
-// Takes the terminal's settings as they are now to put back at the end, and
-// switches it to key mode. A terminal still in key mode after a stop that
-// could not be caught keeps the settings saved before. Called only in the
-// foreground, so that the settings are the ones the user works with, not
-// those of whichever program had the terminal meanwhile.
-void take_key_mode() {
-    struct termios now;
-    if (tcgetattr(STDIN_FILENO, &now) != 0)
-        return;
-    if (!(key_mode_on && same_settings(now, key_settings))) {
-        saved_settings = now;
-        key_settings = now;
-        // No line editing, no echo, and no signal keys: Ctrl-C, Ctrl-Z and
-        // Ctrl-\ arrive as codes. Output processing stays as it is.
-        key_settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-        key_settings.c_iflag &= ~static_cast<tcflag_t>(IXON);
-        key_settings.c_cc[VMIN] = 1;
-        key_settings.c_cc[VTIME] = 0;
-    }
-    if (set_terminal(key_settings))
-        key_mode_on = 1;
-}
-
-// A background job waits to be brought forward before it touches the
-// terminal. A change of the settings from the background makes the terminal
-// stop the job with SIGTTOU, as job control expects, and fails with EINTR
-// once the job goes on (the handler has no SA_RESTART). It is let through
-// when SIGTTOU is ignored, and fails otherwise when the job can never come
-// forward (an orphaned group).
-void enter_key_mode() {
-    while (!key_mode_on && !in_foreground()) {
-        struct termios now;
-        if (tcgetattr(STDIN_FILENO, &now) != 0)
-            return;
-        if (tcsetattr(STDIN_FILENO, TCSANOW, &now) == 0)
-            break;
-        if (errno != EINTR)
-            return;
-    }
-    if (!key_mode_on)
-        take_key_mode();
-}
-
-// Signals that end the process by default: the terminal is put back first,
-// then the signal ends the process as it would have without us, with a core
-// dump where that is its default.
-constexpr int ending_signals[] = {
-    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
-    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
-#ifdef SIGIO
-    SIGIO,
-#elif defined(SIGPOLL)
-    SIGPOLL,
-#endif
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-#ifdef SIGEMT
-    SIGEMT,
-#endif
-#ifdef SIGLOST
-    SIGLOST,
-#endif
-};
-// Signals that stop it: put back, stop, and take up the key wait again.
-constexpr int stopping_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
-// The real-time signals, whose numbers are known only at run time, end the
-// process too.
-constexpr size_t most_real_time_signals = 64;
-constexpr size_t most_handled_signals =
-    sizeof ending_signals / sizeof *ending_signals + most_real_time_signals +
-    sizeof stopping_signals / sizeof *stopping_signals + 1; // SIGCONT
-
-void end_by_signal(int signal_number) {
-    restore_terminal();
-    signal(signal_number, SIG_DFL);
-    raise(signal_number); // delivered as soon as the handler returns
-}
-
-void stop_by_signal(int signal_number) {
-    const int saved_errno = errno;
-    restore_terminal();
-    struct sigaction ours;
-    sigaction(signal_number, nullptr, &ours);
-    signal(signal_number, SIG_DFL);
-    raise(signal_number);
-    sigset_t just_this;
-    sigemptyset(&just_this);
-    sigaddset(&just_this, signal_number);
-    sigprocmask(SIG_UNBLOCK, &just_this, nullptr); // stops here until continued
-    sigaction(signal_number, &ours, nullptr);
-    errno = saved_errno;
-}
-
-// Every stop ends in SIGCONT, the ones that could not be caught (SIGSTOP)
-// too. Back in the foreground, the settings are read again, since the user
-// may have changed them meanwhile, and key mode is taken up again; in the
-// background that waits for the next touch of the terminal.
-void continue_after_stop(int) {
-    const int saved_errno = errno;
-    if (in_key_wait && in_foreground())
-        take_key_mode();
-    errno = saved_errno;
-}
-
-struct handled_signal {
-    int number;
-    struct sigaction before;
-};
-
-// The dispositions that the key wait replaced, put back when it ends. The
-// wait spans several key reads, so they outlive any one of them.
-handled_signal handled[most_handled_signals];
-size_t handled_count;
-
-// Installs a handler for the key wait, except where the signal is ignored:
-// an ignored signal stays ignored.
-void install(int number, void (*handler)(int)) {
-    for (size_t n = 0; n != handled_count; ++n)
-        if (handled[n].number == number)
-            return;
-    struct sigaction before;
-    if (handled_count == most_handled_signals || sigaction(number, nullptr, &before) != 0 ||
-        before.sa_handler == SIG_IGN)
-        return;
-    struct sigaction action;
-    memset(&action, 0, sizeof action);
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    if (sigaction(number, &action, nullptr) == 0)
-        handled[handled_count++] = {number, before};
-}
-
-void install_key_wait_handlers() {
-    for (int number : ending_signals)
-        install(number, end_by_signal);
-#ifdef SIGRTMIN
-    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
-        install(number, end_by_signal);
-#endif
-    for (int number : stopping_signals)
-        install(number, stop_by_signal);
-    install(SIGCONT, continue_after_stop);
-}
-
-void remove_key_wait_handlers() {
-    while (handled_count > 0) {
-        --handled_count;
-        sigaction(handled[handled_count].number, &handled[handled_count].before, nullptr);
-    }
-}
-
-// The terminal stays in key mode from the first key read at a prompt until
-// the program writes or ends. Going back to line mode between two dropped
-// keys would let a key typed in that moment be echoed, or Ctrl-C end the
-// program.
-void begin_key_wait() {
-    if (in_key_wait)
-        return;
-    install_key_wait_handlers();
-    in_key_wait = 1;
-}
-
-// Reads one byte from the terminal in key mode. Returns it, -1 at the end
-// of the keys or on a failure, and -2 when time_limit_ms passed first.
-int read_terminal_byte(int time_limit_ms) {
-    for (;;) {
-        // A stop, or a start in the background, may have left key mode.
-        enter_key_mode();
-        const waited outcome = wait_for(STDIN_FILENO, POLLIN, time_limit_ms);
-        if (outcome == waited::interrupted)
-            continue;
-        if (outcome != waited::ready)
-            return outcome == waited::time_ran_out ? -2 : -1;
-        unsigned char byte;
-        const ssize_t got = read(STDIN_FILENO, &byte, 1);
-        if (got == 1)
-            return byte;
-        if (got == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
-            return -1;
     }
 }
 
@@ -337,31 +103,6 @@ long read_standard_input(char *buffer, size_t size) {
     return read_waiting(STDIN_FILENO, buffer, size);
 }
 
-int read_terminal_key() {
-    begin_key_wait();
-    escape_sequence_state sequence;
-    for (;;) {
-        const int byte = read_terminal_byte(sequence_begun(sequence) ? sequence_time_limit_ms : -1);
-        if (byte == -2) {
-            end_sequence(sequence);
-            continue;
-        }
-        if (byte < 0)
-            return -1;
-        const int key = key_from_terminal_byte(sequence, static_cast<unsigned char>(byte));
-        if (key >= 0)
-            return key;
-    }
-}
-
-void leave_key_mode() {
-    if (!in_key_wait)
-        return;
-    restore_terminal();
-    remove_key_wait_handlers();
-    in_key_wait = 0;
-}
-
 long write_standard_output(const output_part *parts, int count) {
     struct iovec vector[most_parts];
     if (count > most_parts)
@@ -398,10 +139,10 @@ size_t prepare_output_pipe(size_t wanted) {
     if (holds >= 0 && static_cast<size_t>(holds) < wanted)
         fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(wanted));
     const int now = fcntl(STDOUT_FILENO, F_GETPIPE_SZ);
-    return now > 0 ? static_cast<size_t>(now) : 64 * 1024;
+    return now > 0 ? static_cast<size_t>(now) : usual_pipe_size;
 #else
     (void)wanted;
-    return 64 * 1024; // what most systems' pipes hold
+    return usual_pipe_size;
 #endif
 }
 

@@ -17,6 +17,7 @@ import unittest
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import testing  # noqa: E402
 from emulators import run_batch_in_dosbox, wine_prefix  # noqa: E402
 from testing import PROMPT, need_tool as need  # noqa: E402
 
@@ -279,4 +280,4 @@ class WindowsBundle(unittest.TestCase):
 if __name__ == "__main__":
     SOURCE = os.path.abspath(sys.argv.pop(1))
     BUILD = os.path.abspath(sys.argv.pop(1))
-    unittest.main(verbosity=2)
+    testing.run_suite()

@@ -3,6 +3,7 @@
 tool that is missing (skipped outside CI, an error in it)."""
 import os
 import shutil
+import sys
 import unittest
 
 # The exit status that tells CTest a test was skipped.
@@ -43,3 +44,14 @@ def need_tool(tool):
             raise AssertionError("%s is missing, and CI needs it" % tool)
         raise unittest.SkipTest("%s is missing" % tool)
     return path
+
+
+def run_suite():
+    """Runs the calling module's unittest cases and exits with the status
+    CTest reads: 1 if any failed, SKIPPED if none failed but some were
+    skipped for want of a tool, 0 if all passed. Every suite and runner
+    reports a skip this way."""
+    result = unittest.main(verbosity=2, exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    sys.exit(SKIPPED if result.skipped else 0)

@@ -11,65 +11,82 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import table  # noqa: E402
-from harness import describe_difference  # noqa: E402
+from harness import describe_difference, report  # noqa: E402
 
 TIME_LIMIT = 60
+
+
+def keys_from_file(folder, case):
+    return open(os.path.join(folder, "keys"), "rb")
+
+
+def output_file(folder, case):
+    return open(os.path.join(folder, "out"), "wb")
+
+
+def appended_input(folder, case):
+    return open(os.path.join(folder, case["file_name"]), "ab")
+
+
+def broken_pipe(folder, case):
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    return os.fdopen(write_end, "wb")
+
+
+# The ways a case's standard input and output are set up: for each, where
+# the keys come from ("pipe": written to the program's standard input) and
+# where its output goes ("pipe": read from its standard output; "closed":
+# descriptor 1 closed in the child), and from where the bytes it wrote are
+# read back afterwards (None: nothing to read).
+WAYS = {
+    "pipe out, keys from a file": dict(keys=keys_from_file, out="pipe", written=None),
+    "file out, keys from a pipe": dict(keys="pipe", out=output_file, written="out"),
+    "the file": dict(keys=keys_from_file, out=appended_input, written="the file"),
+    "full": dict(keys=keys_from_file, out=lambda folder, case: open("/dev/full", "wb"),
+                 written=None),
+    "closed": dict(keys=keys_from_file, out="closed", written=None),
+    "broken pipe": dict(keys=keys_from_file, out=broken_pipe, written=None),
+}
 
 
 def run(command_start, case, folder, how, errors):
     """Runs one case one way; gives standard output's bytes and the status.
     Standard error goes to the file errors."""
-    keys_path = os.path.join(folder, "keys")
-    with open(keys_path, "wb") as keys:
+    way = WAYS[how]
+    with open(os.path.join(folder, "keys"), "wb") as keys:
         keys.write(case["keys"])
-    command = command_start + case["words"]
-    if how == "pipe out, keys from a file":
-        with open(keys_path, "rb") as keys:
-            done = subprocess.run(command, cwd=folder, stdin=keys, stdout=subprocess.PIPE,
-                                  stderr=errors, timeout=TIME_LIMIT)
-        return done.stdout, done.returncode
-    if how == "file out, keys from a pipe":
-        out_path = os.path.join(folder, "out")
-        with open(out_path, "wb") as out:
-            child = subprocess.Popen(command, cwd=folder, stdin=subprocess.PIPE, stdout=out,
-                                     stderr=errors)
-            try:
-                child.communicate(case["keys"], timeout=TIME_LIMIT)
-            finally:
-                child.kill()
-                child.wait()
-        with open(out_path, "rb") as out:
-            return out.read(), child.returncode
-    if how == "the file":
+    input_path = os.path.join(folder, case["file_name"])
+    before = None
+    if way["written"] == "the file":
         # Nothing may be written, and the file must stay as it was.
-        path = os.path.join(folder, case["file_name"])
-        with open(path, "rb") as f:
+        with open(input_path, "rb") as f:
             before = f.read()
-        with open(keys_path, "rb") as keys, open(path, "ab") as out:
-            done = subprocess.run(command, cwd=folder, stdin=keys, stdout=out, stderr=errors,
-                                  timeout=TIME_LIMIT)
-        with open(path, "rb") as f:
+    stdin = subprocess.PIPE if way["keys"] == "pipe" else way["keys"](folder, case)
+    stdout = subprocess.PIPE if way["out"] == "pipe" else \
+        None if way["out"] == "closed" else way["out"](folder, case)
+    closing = (lambda: os.close(1)) if way["out"] == "closed" else None
+    try:
+        child = subprocess.Popen(command_start + case["words"], cwd=folder, stdin=stdin,
+                                 stdout=stdout, stderr=errors, preexec_fn=closing)
+    finally:
+        for end in (stdin, stdout):
+            if end not in (subprocess.PIPE, None):
+                end.close()
+    try:
+        got, _ = child.communicate(case["keys"] if way["keys"] == "pipe" else None,
+                                   timeout=TIME_LIMIT)
+    finally:
+        child.kill()
+        child.wait()
+    if way["written"] == "out":
+        with open(os.path.join(folder, "out"), "rb") as out:
+            got = out.read()
+    elif way["written"] == "the file":
+        with open(input_path, "rb") as f:
             after = f.read()
-        return after[len(before):] if after.startswith(before) else b"<changed>", done.returncode
-    with open(keys_path, "rb") as keys:
-        if how == "full":
-            with open("/dev/full", "wb") as full:
-                done = subprocess.run(command, cwd=folder, stdin=keys, stdout=full, stderr=errors,
-                                      timeout=TIME_LIMIT)
-        elif how == "closed":
-            done = subprocess.run(command, cwd=folder, stdin=keys, stderr=errors,
-                                  timeout=TIME_LIMIT, preexec_fn=lambda: os.close(1))
-        elif how == "broken pipe":
-            read_end, write_end = os.pipe()
-            os.close(read_end)
-            try:
-                done = subprocess.run(command, cwd=folder, stdin=keys, stdout=write_end,
-                                      stderr=errors, timeout=TIME_LIMIT)
-            finally:
-                os.close(write_end)
-        else:
-            raise ValueError(how)
-    return b"", done.returncode
+        got = after[len(before):] if after.startswith(before) else b"<changed>"
+    return got or b"", child.returncode
 
 
 def problems_of(command_start, case, how):
@@ -121,8 +138,7 @@ def run_table(command_start, cases, attempts=1):
 
 def main():
     passed, failed = run_table([os.path.abspath(sys.argv[1])], table.build_cases())
-    print("table on POSIX: %d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    return report("POSIX", passed, failed, [])
 
 
 if __name__ == "__main__":

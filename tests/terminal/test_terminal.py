@@ -16,6 +16,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import testing  # noqa: E402
 from testing import PROMPT, ERASE  # noqa: E402
 
 PROGRAM = None
@@ -229,16 +230,6 @@ class TerminalTest(unittest.TestCase):
         self.assertTrue(s.output.endswith(ERASE + lines(40, 45)))
         self.assertEqual(s.settings(), s.settings_before)
 
-    def test_a_signal_at_the_prompt_restores_the_settings(self):
-        for number in [signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT]:
-            with self.subTest(signal=number):
-                s = self.session(45)
-                self.at_prompt(s)
-                self.assertNotEqual(s.settings(), s.settings_before)
-                s.signal(number)
-                self.assertEqual(s.wait(), -number)
-                self.assertEqual(s.settings(), s.settings_before)
-
     def test_a_stop_at_the_prompt_restores_and_resumes(self):
         s = self.session(45)
         self.at_prompt(s)
@@ -284,7 +275,10 @@ class TerminalTest(unittest.TestCase):
                 self.page_on_and_quit(s)
 
     def test_a_signal_that_ends_the_program_restores_the_settings(self):
-        numbers = [signal.SIGPIPE, signal.SIGXCPU, signal.SIGXFSZ, signal.SIGPROF,
+        # Every kind of ending signal: those a user or a shell sends, those
+        # that dump core, and the real-time ones known only at run time.
+        numbers = [signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT,
+                   signal.SIGPIPE, signal.SIGXCPU, signal.SIGXFSZ, signal.SIGPROF,
                    signal.SIGVTALRM, signal.SIGIO, signal.SIGPWR, signal.SIGSYS, signal.SIGABRT,
                    signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL, signal.SIGTRAP,
                    signal.SIGUSR1, signal.SIGALRM, signal.SIGRTMIN, signal.SIGRTMIN + 5,
@@ -293,6 +287,7 @@ class TerminalTest(unittest.TestCase):
             with self.subTest(signal=number):
                 s = self.session(45)
                 self.at_prompt(s)
+                self.assertNotEqual(s.settings(), s.settings_before)
                 s.signal(number)
                 self.assertEqual(s.wait(), -number)
                 self.assertEqual(s.settings(), s.settings_before)
@@ -350,4 +345,4 @@ class TerminalTest(unittest.TestCase):
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
-    unittest.main(verbosity=2)
+    testing.run_suite()

@@ -88,4 +88,4 @@ class WindowsConsoleTest(unittest.TestCase):
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
-    unittest.main(verbosity=2)
+    testing.run_suite()
