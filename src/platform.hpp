@@ -37,8 +37,14 @@ bool write_stream(const char *bytes, size_t length);
 // /dev/null).
 bool output_is_character_device();
 
-// Reads one key code (0 to 255) without echo from standard input. Returns -1
-// when key input has ended or failed.
+// What read_key gives when there is no key: the keys have ended (end of
+// file, a closed standard input), or reading them failed.
+const int keys_ended = -1;
+const int key_read_failed = -2;
+
+// Reads one key code (0 to 255) without echo from standard input, or gives
+// keys_ended or key_read_failed. What follows the last key read stays for
+// whoever reads standard input next.
 int read_key();
 
 // Writes out everything still held back, as the run ends. Returns false if

@@ -27,7 +27,9 @@ progress pause_for_key(output_stream &stream) {
         return progress::failed;
     for (;;) {
         const int key = platform::read_key();
-        if (key < 0 || key == 'q' || key == 'Q')
+        if (key == platform::key_read_failed)
+            return progress::failed;
+        if (key == platform::keys_ended || key == 'q' || key == 'Q')
             return progress::ended;
         if (key == space_key)
             break;

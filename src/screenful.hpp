@@ -17,7 +17,7 @@ enum class progress { go_on, ended, failed };
 uint16_t next_pause(uint16_t counter, uint16_t screenful_size);
 
 // Shows the prompt and waits for space, q or Q; any other key is dropped.
-// The end of key input counts as q.
+// The end of key input counts as q; a failed key read fails the display.
 progress pause_for_key(output_stream &stream);
 
 // The chunks of the run and where the next pause falls.

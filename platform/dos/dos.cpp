@@ -7,7 +7,8 @@
 //   3Dh, 3Fh, 3Eh          open, read and close the input file, and read the
 //                          keys when standard input is redirected
 //   40h write              the standard output stream's bytes, on handle 1
-//   44h/00h device info    whether handles 0 and 1 are character devices
+//   44h/00h device info    whether standard input is the console and
+//                          standard output a character device
 //   4Ch terminate          the exit status
 // No handler for INT 23h or INT 24h is installed: DOS's own stay.
 #include "command_tail.hpp"
@@ -24,6 +25,11 @@ namespace {
 constexpr uint16_t standard_input = 0;
 constexpr uint16_t standard_output = 1;
 constexpr uint16_t character_device_bit = 0x80;
+// Set for the console's input device; the other devices give their bytes
+// through function 3Fh, and their end is the end of the keys.
+constexpr uint16_t console_input_bit = 0x01;
+// Set for NUL, which holds no keys: DOSBox's reads it as endless zero bytes.
+constexpr uint16_t null_device_bit = 0x04;
 constexpr unsigned input_request_size = 512;
 constexpr unsigned tail_length_offset = 0x80;
 constexpr unsigned tail_offset = 0x81;
@@ -88,12 +94,17 @@ bool dos_close(uint16_t handle) {
     return !failed;
 }
 
-bool is_character_device(uint16_t handle) {
+// The device information word of a handle, 0 (a disk file) when it fails.
+uint16_t device_information(uint16_t handle) {
     uint16_t ax = 0x4400;
     uint16_t dx;
     bool failed;
     asm volatile("int $0x21" : "=@ccc"(failed), "+a"(ax), "=d"(dx) : "b"(handle));
-    return !failed && (dx & character_device_bit) != 0;
+    return failed ? 0 : dx;
+}
+
+bool is_character_device(uint16_t handle) {
+    return (device_information(handle) & character_device_bit) != 0;
 }
 
 [[noreturn]] void dos_terminate(int status) {
@@ -113,12 +124,15 @@ uint8_t far_byte(uint16_t offset) {
     return byte;
 }
 
+// Where the keys come from.
+enum key_source { keys_from_file, keys_from_console, keys_from_nowhere };
+
 // The program has one input and one standard input, from start to end;
 // the platform operations that use them are free functions, so they are
 // global.
 char input_block[input_request_size];
 uint16_t input_handle;
-bool keys_from_console;
+key_source keys_from;
 
 // The program's path follows the environment's strings, behind their empty
 // closing string and a 16-bit count; DOS puts it there from version 3.0 on.
@@ -152,7 +166,11 @@ extern "C" [[noreturn]] void dos_main() {
     unsigned tail_length = program_segment_prefix[tail_length_offset];
     if (tail_length > longest_tail)
         tail_length = longest_tail;
-    keys_from_console = is_character_device(standard_input);
+    const uint16_t keys_device = device_information(standard_input);
+    if ((keys_device & character_device_bit) != 0)
+        keys_from = (keys_device & null_device_bit) != 0     ? keys_from_nowhere
+                    : (keys_device & console_input_bit) != 0 ? keys_from_console
+                                                             : keys_from_file;
     words[0] = program_path;
     const int count =
         1 + split_command_tail(reinterpret_cast<char *>(program_segment_prefix) + tail_offset,
@@ -197,11 +215,14 @@ bool output_is_character_device() {
 }
 
 int read_key() {
-    if (keys_from_console)
+    if (keys_from == keys_from_console)
         return dos_console_input();
+    if (keys_from == keys_from_nowhere)
+        return keys_ended;
     // Function 07h gives no end mark on redirected input: read it as a file.
     char key;
-    return dos_read(standard_input, &key, 1) == 1 ? static_cast<unsigned char>(key) : -1;
+    const int got = dos_read(standard_input, &key, 1);
+    return got == 1 ? static_cast<unsigned char>(key) : got == 0 ? keys_ended : key_read_failed;
 }
 
 bool flush_output() {

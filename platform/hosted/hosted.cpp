@@ -15,6 +15,8 @@ namespace {
 // A read of the input fills a whole input block: as much as the queue
 // writes at once, so that a file's text goes out straight from the block.
 constexpr size_t input_block_size = output_queue::largest_write_size;
+// Keys from a disk file are read ahead this many at a time, and what was not
+// used is given back at the end.
 constexpr size_t key_buffer_size = 4096;
 
 // The two blocks that reads of the input fill in turn.
@@ -23,8 +25,8 @@ struct input_state {
     bool may_block = false; // a read may wait for a writer (a pipe)
 };
 
-// Where the keys come from, and those read ahead from standard input that
-// were not yet used: key_buffer[next, count).
+// Where the keys come from, and those read ahead from a disk file that were
+// not yet used: key_buffer[next, count).
 struct key_source {
     bool known = false;
     os::key_input kind = os::key_input::other;
@@ -46,15 +48,28 @@ bool lies_in_an_input_block(const char *bytes) {
     return at >= start && at - start < sizeof input_blocks;
 }
 
+int key_or_end(long got, const char *key) {
+    return got > 0    ? static_cast<unsigned char>(*key)
+           : got == 0 ? platform::keys_ended
+                      : platform::key_read_failed;
+}
+
+// Keys from anything but a disk file are read one at a time, so that the
+// bytes behind the last key used stay for the next reader. Such a read may
+// wait for a writer, which may wait to see what was written first.
 int next_redirected_key() {
+    if (keys.kind == os::key_input::closed)
+        return platform::keys_ended;
+    if (keys.kind != os::key_input::disk_file) {
+        if (!output_queue::write_all())
+            return platform::key_read_failed;
+        char key;
+        return key_or_end(os::read_standard_input(&key, 1), &key);
+    }
     if (keys.next == keys.count) {
-        // Keys from a pipe may wait for a writer, which may wait to see
-        // what was written first.
-        if (keys.kind == os::key_input::other && !output_queue::write_all())
-            return -1;
         const long got = os::read_standard_input(key_buffer, sizeof key_buffer);
         if (got <= 0)
-            return -1;
+            return key_or_end(got, nullptr);
         keys.next = 0;
         keys.count = static_cast<size_t>(got);
     }
@@ -111,7 +126,7 @@ int read_key() {
         return next_redirected_key();
     // The screen shows everything before the wait.
     if (!output_queue::write_all())
-        return -1;
+        return key_read_failed;
     const int key = os::read_terminal_key();
     if (key < 0)
         os::leave_key_mode();
@@ -122,7 +137,9 @@ int read_key() {
 // starts the next run afresh.
 bool flush_output() {
     os::leave_key_mode();
-    const bool written = output_queue::write_all();
+    const bool keys_given_back =
+        keys.next == keys.count || os::give_back_standard_input(keys.count - keys.next);
+    const bool written = output_queue::write_all() && keys_given_back;
     output_queue::start_over();
     input = input_state();
     keys = key_source();

@@ -22,20 +22,25 @@ long read_input(char *buffer, size_t size);
 // Returns false when the system reports that closing failed.
 bool close_input();
 
-enum class key_input { terminal, disk_file, other };
+enum class key_input { terminal, disk_file, closed, other };
 
 // What standard input is: a terminal or console, whose keys come singly
-// through read_terminal_key; a file on a disk, whose reads never wait; or
-// anything else (a pipe, a closed descriptor).
+// through read_terminal_key; a file on a disk, whose reads never wait; a
+// closed descriptor, whose keys have ended; or anything else (a pipe, a
+// socket, a device).
 key_input standard_input_kind();
 
 // Reads up to size bytes of a standard input that is not a terminal.
 // Returns the count, 0 at its end, or -1 on an error.
 long read_standard_input(char *buffer, size_t size);
 
+// Moves a standard input that is a disk file back by count bytes, so that
+// they are read again by whoever reads it next. Returns false if it cannot.
+bool give_back_standard_input(size_t count);
+
 // Reads one key from the terminal or console, switching it to key mode (no
-// line editing, no echo) if it is not in it yet. Returns -1 when the keys
-// have ended or failed.
+// line editing, no echo) if it is not in it yet. Returns
+// platform::keys_ended or platform::key_read_failed when there is no key.
 int read_terminal_key();
 
 // Puts the terminal or console back as it was before key mode. Harmless

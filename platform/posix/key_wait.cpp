@@ -25,6 +25,9 @@ namespace {
 // How long the rest of an escape sequence may take to arrive: far less
 // than a person can notice, far more than a terminal takes to send it.
 constexpr int sequence_time_limit_ms = 50;
+// How often a background job looks again whether it has come forward,
+// where an empty read does not stop it.
+constexpr int background_check_interval_ms = 100;
 
 // The terminal's settings, saved when key mode begins; the signal handlers
 // need them to put the terminal back, so they are global.
@@ -46,58 +49,82 @@ bool set_terminal(const struct termios &settings) {
     return result == 0;
 }
 
-void restore_terminal() {
-    if (key_mode_on) {
-        set_terminal(saved_settings);
-        key_mode_on = 0;
-    }
+// The signals whose handlers touch the settings. Each handler runs with
+// all of them blocked, and so does a change of the settings outside them,
+// so that no handler finds the settings half copied.
+sigset_t handled_set;
+
+// Not in the foreground, the terminal belongs to another program, whose
+// settings stay as they are; the saved ones are taken again once the job
+// comes forward. A terminal that is not the controlling one (tcgetpgrp
+// fails) knows no job control and is always ours.
+bool in_foreground() {
+    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    return foreground < 0 || foreground == getpgrp();
 }
 
-bool in_foreground() {
-    return tcgetpgrp(STDIN_FILENO) == getpgrp();
+void restore_terminal() {
+    if (key_mode_on) {
+        if (in_foreground())
+            set_terminal(saved_settings);
+        key_mode_on = 0;
+    }
 }
 
 // Takes the terminal's settings as they are now to put back at the end, and
 // switches it to key mode. A terminal still in key mode after a stop that
 // could not be caught keeps the settings saved before. Called only in the
 // foreground, so that the settings are the ones the user works with, not
-// those of whichever program had the terminal meanwhile.
-void save_settings_and_switch() {
+// those of whichever program had the terminal meanwhile. Key mode is marked
+// on before the switch: a handler that puts back the settings before they
+// changed does no harm, while one that found key mode off after the switch
+// would leave the terminal without echo. Returns false when the terminal
+// refuses the settings.
+bool save_settings_and_switch() {
+    sigset_t mask_before;
+    sigprocmask(SIG_BLOCK, &handled_set, &mask_before);
     struct termios now;
-    if (tcgetattr(STDIN_FILENO, &now) != 0)
-        return;
-    if (!(key_mode_on && same_settings(now, key_settings))) {
-        saved_settings = now;
-        key_settings = now;
-        // No line editing, no echo, and no signal keys: Ctrl-C, Ctrl-Z and
-        // Ctrl-\ arrive as codes. Output processing stays as it is.
-        key_settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-        key_settings.c_iflag &= ~static_cast<tcflag_t>(IXON);
-        key_settings.c_cc[VMIN] = 1;
-        key_settings.c_cc[VTIME] = 0;
-    }
-    if (set_terminal(key_settings))
+    bool switched = tcgetattr(STDIN_FILENO, &now) == 0;
+    if (switched) {
+        if (!(key_mode_on && same_settings(now, key_settings))) {
+            saved_settings = now;
+            key_settings = now;
+            // No line editing, no echo, and no signal keys: Ctrl-C, Ctrl-Z
+            // and Ctrl-\ arrive as codes. Output processing stays as it is.
+            key_settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+            key_settings.c_iflag &= ~static_cast<tcflag_t>(IXON);
+            key_settings.c_cc[VMIN] = 1;
+            key_settings.c_cc[VTIME] = 0;
+        }
         key_mode_on = 1;
+        switched = set_terminal(key_settings);
+    }
+    sigprocmask(SIG_SETMASK, &mask_before, nullptr);
+    return switched;
 }
 
 // A background job waits to be brought forward before it touches the
-// terminal. A change of the settings from the background makes the terminal
-// stop the job with SIGTTOU, as job control expects, and fails with EINTR
-// once the job goes on (the handler has no SA_RESTART). It is let through
-// when SIGTTOU is ignored, and fails otherwise when the job can never come
-// forward (an orphaned group).
-void wait_for_foreground() {
-    while (!key_mode_on && !in_foreground()) {
-        struct termios now;
-        if (tcgetattr(STDIN_FILENO, &now) != 0)
-            return;
-        if (tcsetattr(STDIN_FILENO, TCSANOW, &now) == 0)
-            break;
-        if (errno != EINTR)
-            return;
+// terminal. A read from the background stops the job with SIGTTIN, as job
+// control expects, and fails with EINTR once it goes on (the handler has no
+// SA_RESTART); asking for no byte, it takes none. It fails with EIO where
+// the job can never come forward: SIGTTIN ignored, or an orphaned group.
+// Returns false then. A system that makes no check on an empty read gets
+// the stop sent as the read would send it.
+bool wait_for_foreground() {
+    while (!in_foreground()) {
+        char byte;
+        const ssize_t got = read(STDIN_FILENO, &byte, 0);
+        if (got < 0 && errno != EINTR)
+            return false;
+        if (got == 0 && !in_foreground()) {
+            struct sigaction stop;
+            if (sigaction(SIGTTIN, nullptr, &stop) != 0 || stop.sa_handler == SIG_IGN)
+                return false;
+            kill(0, SIGTTIN);
+            poll(nullptr, 0, background_check_interval_ms);
+        }
     }
-    if (!key_mode_on)
-        save_settings_and_switch();
+    return true;
 }
 
 // Signals that end the process by default: the terminal is put back first,
@@ -188,23 +215,29 @@ void install(int number, void (*handler)(int)) {
     struct sigaction action;
     memset(&action, 0, sizeof action);
     action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
+    action.sa_mask = handled_set;
     if (sigaction(number, &action, nullptr) == 0)
         handled[handled_count++] = {number, before};
 }
 
-void install_key_wait_handlers() {
+// Calls each(number, handler) for every signal that the key wait handles.
+template <typename each_signal> void for_handled_signals(each_signal each) {
     for (int number : ending_signals)
-        install(number, end_by_signal);
+        each(number, end_by_signal);
 #ifdef SIGRTMIN
     for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
-        install(number, end_by_signal);
+        each(number, end_by_signal);
 #endif
     for (int number : stopping_signals)
-        install(number, stop_by_signal);
-    install(SIGCONT, continue_after_stop);
+        each(number, stop_by_signal);
+    each(SIGCONT, continue_after_stop);
 }
 
+void install_key_wait_handlers() {
+    sigemptyset(&handled_set);
+    for_handled_signals([](int number, void (*)(int)) { sigaddset(&handled_set, number); });
+    for_handled_signals(install);
+}
 void remove_key_wait_handlers() {
     while (handled_count > 0) {
         --handled_count;
@@ -223,23 +256,32 @@ void install_signal_handlers() {
     in_key_wait = 1;
 }
 
-// Reads one byte from the terminal in key mode. Returns it, -1 at the end
-// of the keys or on a failure, and -2 when time_limit_ms passed first.
+// What read_terminal_byte gives when no byte came within its time limit.
+constexpr int time_ran_out = -3;
+static_assert(time_ran_out != platform::keys_ended && time_ran_out != platform::key_read_failed,
+              "a result of its own");
+
+// Reads one byte from the terminal in key mode. Returns it, keys_ended at
+// the end of the keys, key_read_failed when the terminal fails or the job
+// can never come forward, and time_ran_out when time_limit_ms passed first.
 int read_terminal_byte(int time_limit_ms) {
     for (;;) {
         // A stop, or a start in the background, may have left key mode.
-        wait_for_foreground();
+        if (!wait_for_foreground() || (!key_mode_on && !save_settings_and_switch()))
+            return platform::key_read_failed;
         const waited outcome = wait_for(STDIN_FILENO, POLLIN, time_limit_ms);
         if (outcome == waited::interrupted)
             continue;
         if (outcome != waited::ready)
-            return outcome == waited::time_ran_out ? -2 : -1;
+            return outcome == waited::time_ran_out ? time_ran_out : platform::key_read_failed;
         unsigned char byte;
         const ssize_t got = read(STDIN_FILENO, &byte, 1);
         if (got == 1)
             return byte;
-        if (got == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
-            return -1;
+        if (got == 0)
+            return platform::keys_ended;
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+            return platform::key_read_failed;
     }
 }
 
@@ -252,12 +294,12 @@ int read_terminal_key() {
     escape_sequence_state sequence;
     for (;;) {
         const int byte = read_terminal_byte(sequence_begun(sequence) ? sequence_time_limit_ms : -1);
-        if (byte == -2) {
+        if (byte == time_ran_out) {
             end_sequence(sequence);
             continue;
         }
         if (byte < 0)
-            return -1;
+            return byte;
         const int key = key_from_terminal_byte(sequence, static_cast<unsigned char>(byte));
         if (key >= 0)
             return key;

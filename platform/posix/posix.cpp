@@ -46,6 +46,19 @@ ssize_t read_waiting(int descriptor, char *buffer, size_t size) {
     }
 }
 
+// Whether the input is what standard output writes to, so that paging it
+// would read its own output: a regular file or a FIFO or pipe by its inode
+// (a pipe read through /dev/stdout waits for ever for its own bytes), a
+// block device by its device number, whichever node names it. A character
+// device is not: a terminal read as a file gives typed bytes, not its
+// output.
+bool is_same_file(const struct stat &input, const struct stat &output) {
+    if (S_ISBLK(input.st_mode))
+        return S_ISBLK(output.st_mode) && input.st_rdev == output.st_rdev;
+    return (S_ISREG(input.st_mode) || S_ISFIFO(input.st_mode)) && input.st_dev == output.st_dev &&
+           input.st_ino == output.st_ino;
+}
+
 } // namespace
 
 namespace os {
@@ -69,8 +82,7 @@ platform::opened open_input(const char *name, bool *reads_may_block) {
         close(descriptor);
         return platform::opened::no;
     }
-    if (S_ISREG(status.st_mode) && fstat(STDOUT_FILENO, &output_status) == 0 &&
-        output_status.st_dev == status.st_dev && output_status.st_ino == status.st_ino) {
+    if (fstat(STDOUT_FILENO, &output_status) == 0 && is_same_file(status, output_status)) {
         close(descriptor);
         return platform::opened::is_standard_output;
     }
@@ -95,12 +107,17 @@ key_input standard_input_kind() {
     if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &settings) == 0)
         return key_input::terminal;
     struct stat status;
-    return fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode) ? key_input::disk_file
-                                                                        : key_input::other;
+    if (fstat(STDIN_FILENO, &status) != 0)
+        return errno == EBADF ? key_input::closed : key_input::other;
+    return S_ISREG(status.st_mode) ? key_input::disk_file : key_input::other;
 }
 
 long read_standard_input(char *buffer, size_t size) {
     return read_waiting(STDIN_FILENO, buffer, size);
+}
+
+bool give_back_standard_input(size_t count) {
+    return lseek(STDIN_FILENO, -static_cast<off_t>(count), SEEK_CUR) != -1;
 }
 
 long write_standard_output(const output_part *parts, int count) {

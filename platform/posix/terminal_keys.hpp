@@ -3,15 +3,19 @@
 // own (a function, cursor or keypad key, or a key with Alt or Meta) arrives
 // as an escape sequence: Escape, then '[' (CSI) or 'O' (SS3) and the
 // sequence's parameter, intermediate and final bytes by the grammar of
-// ECMA-48, or Escape and one more byte for Alt or Meta. Such a key is one
-// extended key, and it is dropped whole, so that F2 (ESC O Q) does not quit.
-// A lone Escape is dropped once no byte follows it within a moment.
+// ECMA-48, or Escape and one more byte for Alt or Meta; Alt held with a key
+// that is itself a sequence puts one more Escape in front (ESC ESC O q).
+// Such a key is one extended key, and it is dropped whole, so that F2
+// (ESC O Q) does not quit. A terminal's answers are control strings (ESC P,
+// ESC ], ESC _, ESC ^ or ESC X, up to ESC \ or BEL), dropped whole as well,
+// so that a q inside one does not quit. A lone Escape, and a sequence or
+// string broken off, is dropped once no byte follows within a moment.
 #pragma once
 
 #include <stdint.h>
 
 struct escape_sequence_state {
-    enum class stage : uint8_t { none, after_escape, in_sequence };
+    enum class stage : uint8_t { none, after_escape, in_sequence, in_string, string_escape };
     stage now = stage::none;
 };
 

@@ -2,9 +2,12 @@
 // The raw calls of os.hpp as a Windows console program, and main, through
 // the Win32 API:
 //   GetCommandLineW, CommandLineToArgvW  the words, as UTF-8 for the core
+//                                        (wide_text.cpp)
 //   CreateFileW, ReadFile, CloseHandle   the input file, read-only, binary
-//   GetFileInformationByHandle           whether standard output is the
-//                                        input file itself
+//   GetFileInformationByHandle, and      whether standard output is the
+//   GetFileInformationByHandleEx         input file itself
+//   SetFilePointerEx                     keys read ahead from a file, given
+//                                        back at the end
 //   WriteFile                            standard output
 //   GetFileType                          whether standard output is a
 //                                        character device, and what
@@ -17,10 +20,13 @@
 // No CRT stdio is used, so nothing translates line ends but the stream.
 #include "os.hpp"
 #include "pager.hpp"
+#include "wide_text.hpp"
 
 #include <windows.h>
 // shellapi.h needs windows.h first.
 #include <shellapi.h>
+#include <string.h>
+#include <wchar.h>
 
 namespace {
 
@@ -40,14 +46,15 @@ DWORD input_mode_before;
 volatile LONG output_code_page_changed;
 UINT output_code_page_before;
 
-// The longest command line that Windows passes, in UTF-16 units; as UTF-8
-// each unit takes at most three bytes.
+// The longest command line that Windows passes, in UTF-16 units.
 constexpr int longest_command_line = 32768;
-char word_storage[3 * longest_command_line];
+char word_storage[utf8_bytes_per_unit * longest_command_line];
 char *words[longest_command_line / 2 + 2];
+static_assert(sizeof(wchar_t) == sizeof(uint16_t), "Windows' wide characters are UTF-16 units");
 
 // The words of the command line in UTF-8, split as the C runtime splits
-// them. Returns their count, or 0 if the command line cannot be read.
+// them, each unit carried through as it is (wide_text.hpp). Returns their
+// count, or 0 if the command line cannot be read.
 int utf8_words() {
     int count = 0;
     wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
@@ -57,12 +64,12 @@ int utf8_words() {
     const char *const end = word_storage + sizeof word_storage;
     int taken = 0;
     for (; taken < count && taken < longest_command_line / 2; ++taken) {
-        const int length = WideCharToMultiByte(CP_UTF8, 0, wide[taken], -1, at,
-                                               static_cast<int>(end - at), nullptr, nullptr);
-        if (length == 0)
+        const long length = utf8_from_utf16(reinterpret_cast<const uint16_t *>(wide[taken]),
+                                            wcslen(wide[taken]), at, static_cast<size_t>(end - at));
+        if (length < 0)
             break;
         words[taken] = at;
-        at += length;
+        at += length + 1;
     }
     words[taken] = nullptr;
     LocalFree(wide);
@@ -109,6 +116,30 @@ bool is_extended(const KEY_EVENT_RECORD &key) {
            ((key.dwControlKeyState & alt) != 0 && (key.dwControlKeyState & ctrl) == 0);
 }
 
+// Whether two handles are one file. GetFileInformationByHandle fails on a
+// standard output that wine took over from a POSIX shell's redirection;
+// GetFileInformationByHandleEx still gives its file ID there, but a volume
+// serial of 0. A serial of 0 is taken for an unknown one, and then the
+// sizes must match as well, as those of one file do.
+bool same_file(HANDLE a, HANDLE b) {
+    BY_HANDLE_FILE_INFORMATION first, second;
+    if (GetFileInformationByHandle(a, &first) && GetFileInformationByHandle(b, &second))
+        return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+               first.nFileIndexHigh == second.nFileIndexHigh &&
+               first.nFileIndexLow == second.nFileIndexLow;
+    FILE_ID_INFO first_id, second_id;
+    if (!GetFileInformationByHandleEx(a, FileIdInfo, &first_id, sizeof first_id) ||
+        !GetFileInformationByHandleEx(b, FileIdInfo, &second_id, sizeof second_id) ||
+        memcmp(&first_id.FileId, &second_id.FileId, sizeof first_id.FileId) != 0)
+        return false;
+    if (first_id.VolumeSerialNumber == second_id.VolumeSerialNumber)
+        return true;
+    LARGE_INTEGER first_size, second_size;
+    return (first_id.VolumeSerialNumber == 0 || second_id.VolumeSerialNumber == 0) &&
+           GetFileSizeEx(a, &first_size) && GetFileSizeEx(b, &second_size) &&
+           first_size.QuadPart == second_size.QuadPart;
+}
+
 long read_file(HANDLE file, char *buffer, size_t size) {
     DWORD got = 0;
     const DWORD wanted = size > largest_transfer ? largest_transfer : static_cast<DWORD>(size);
@@ -125,7 +156,7 @@ platform::opened open_input(const char *name, bool *reads_may_block) {
     // The words are UTF-8 (see main); the name goes back to UTF-16, so that
     // any name that Windows can hold opens.
     static wchar_t wide_name[longest_command_line];
-    if (MultiByteToWideChar(CP_UTF8, 0, name, -1, wide_name, longest_command_line) == 0)
+    if (utf16_from_utf8(name, reinterpret_cast<uint16_t *>(wide_name), longest_command_line) < 0)
         return platform::opened::no;
     // A directory cannot be opened this way: CreateFile needs
     // FILE_FLAG_BACKUP_SEMANTICS for one.
@@ -142,10 +173,7 @@ platform::opened open_input(const char *name, bool *reads_may_block) {
         }
         return platform::opened::no;
     }
-    BY_HANDLE_FILE_INFORMATION file, out;
-    if (GetFileInformationByHandle(input_file, &file) && GetFileInformationByHandle(output, &out) &&
-        file.dwVolumeSerialNumber == out.dwVolumeSerialNumber &&
-        file.nFileIndexHigh == out.nFileIndexHigh && file.nFileIndexLow == out.nFileIndexLow) {
+    if (same_file(input_file, output)) {
         CloseHandle(input_file);
         input_file = INVALID_HANDLE_VALUE;
         return platform::opened::is_standard_output;
@@ -166,6 +194,8 @@ bool close_input() {
 
 key_input standard_input_kind() {
     keys = GetStdHandle(STD_INPUT_HANDLE);
+    if (keys == nullptr || keys == INVALID_HANDLE_VALUE)
+        return key_input::closed;
     DWORD mode;
     if (GetConsoleMode(keys, &mode)) {
         input_mode_before = mode;
@@ -176,6 +206,12 @@ key_input standard_input_kind() {
 
 long read_standard_input(char *buffer, size_t size) {
     return read_file(keys, buffer, size);
+}
+
+bool give_back_standard_input(size_t count) {
+    LARGE_INTEGER back;
+    back.QuadPart = -static_cast<LONGLONG>(count);
+    return SetFilePointerEx(keys, back, nullptr, FILE_CURRENT) != 0;
 }
 
 // Line input, echo and Ctrl-C processing stay off from the first key read
@@ -193,7 +229,7 @@ int read_terminal_key() {
         INPUT_RECORD record;
         DWORD got = 0;
         if (!ReadConsoleInputA(keys, &record, 1, &got))
-            return -1;
+            return platform::key_read_failed;
         if (got != 1 || record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown)
             continue;
         const KEY_EVENT_RECORD &key = record.Event.KeyEvent;

@@ -141,6 +141,105 @@ class Descriptors(unittest.TestCase):
                 with open(path, "rb") as f:
                     self.assertEqual(f.read(), b"".join(chunks))
 
+    def test_a_pipe_or_fifo_that_is_standard_output_is_refused(self):
+        # Read as the input, standard output's own pipe would wait for ever
+        # for the bytes the program itself has yet to write.
+        fifo = os.path.join(self.folder, "fifo")
+        os.mkfifo(fifo)
+        for name, path in [("/dev/stdout", "/dev/stdout"), ("a FIFO by its name", fifo)]:
+            with self.subTest(input=name):
+                read_end = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK) if path == fifo else None
+                if read_end is None:
+                    read_end, write_end = os.pipe()
+                else:
+                    write_end = os.open(fifo, os.O_WRONLY)
+                try:
+                    done = subprocess.run([PROGRAM, path], stdin=subprocess.DEVNULL,
+                                          stdout=write_end, stderr=subprocess.PIPE,
+                                          timeout=TIME_LIMIT)
+                    os.close(write_end)
+                    write_end = None
+                    self.assertEqual((done.returncode, done.stderr), (1, b""))
+                    self.assertEqual(os.read(read_end, 4096) if select.select(
+                        [read_end], [], [], 0)[0] else b"", b"", "something was written")
+                finally:
+                    if write_end is not None:
+                        os.close(write_end)
+                    os.close(read_end)
+
+    def test_a_block_device_that_is_standard_output_is_refused(self):
+        # An unused loop device opens, and reads as empty, so the old fault
+        # showed as status 0; a device in use would get prompts written
+        # into it.
+        device = "/dev/loop0"
+        try:
+            out = open(device, "r+b", buffering=0)
+        except OSError as error:
+            testing.skip_for_want("a loop device that opens for writing (%s: %s)"
+                                  % (device, error.strerror))
+        with out:
+            done = subprocess.run([PROGRAM, device], stdin=subprocess.DEVNULL, stdout=out,
+                                  stderr=subprocess.PIPE, timeout=TIME_LIMIT)
+        self.assertEqual((done.returncode, done.stderr), (1, b""))
+
+    def test_keys_behind_the_last_key_stay_for_the_next_reader(self):
+        # As a shell runs them: ( vorle f; cat ) < keys, and two pagers in
+        # turn on one standard input, with the keys from a file or a pipe.
+        path = self.file(numbered(45))
+        expected_first = table.paged(numbered(45), 20, b" q")
+        for keys_from in ["file", "pipe"]:
+            for next_reader, words, keys, expected_rest in [
+                ("cat", ["cat"], b" qREST\n", b"REST\n"),
+                ("a second pager", [PROGRAM, path], b" q q", expected_first),
+            ]:
+                with self.subTest(keys_from=keys_from, next_reader=next_reader):
+                    script = '"$1" "$2"; shift 2; "$@"'
+                    command = ["sh", "-c", script, "sh", PROGRAM, path] + words
+                    if keys_from == "file":
+                        keys_path = os.path.join(self.folder, "keys")
+                        with open(keys_path, "wb") as f:
+                            f.write(keys)
+                        with open(keys_path, "rb") as stdin:
+                            done = subprocess.run(command, stdin=stdin, capture_output=True,
+                                                  timeout=TIME_LIMIT)
+                    else:
+                        done = subprocess.run(command, input=keys, capture_output=True,
+                                              timeout=TIME_LIMIT)
+                    self.assertEqual((done.returncode, done.stderr), (0, b""))
+                    self.assertEqual(done.stdout, expected_first + expected_rest)
+
+    def test_a_failed_key_read_gives_255(self):
+        # A directory as standard input reads with EISDIR: the display ends
+        # at the first prompt as a failure, not as the end of the keys.
+        chunks = numbered(45)
+        done = subprocess.run([PROGRAM, self.file(chunks)], stdin=os.open("/", os.O_RDONLY),
+                              capture_output=True, timeout=TIME_LIMIT)
+        self.assertEqual((done.returncode, done.stderr), (255, b""))
+        self.assertEqual(done.stdout, table.paged(chunks, 20, b""))
+
+    def test_a_slowly_written_fifo_is_shown_as_it_comes(self):
+        # The first line reaches standard output while the writer still
+        # holds the FIFO open.
+        fifo = os.path.join(self.folder, "fifo")
+        os.mkfifo(fifo)
+        child = subprocess.Popen([PROGRAM, fifo], stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            writer = os.open(fifo, os.O_WRONLY)
+            try:
+                os.write(writer, b"first line\n")
+                ready = select.select([child.stdout], [], [], TIME_LIMIT)[0]
+                self.assertTrue(ready, "nothing reached standard output within %d s" % TIME_LIMIT)
+                self.assertEqual(os.read(child.stdout.fileno(), 4096), b"first line\n")
+                os.write(writer, b"second line\n")
+            finally:
+                os.close(writer)
+            out, errors = child.communicate(timeout=TIME_LIMIT)
+        finally:
+            child.kill()
+            child.wait()
+        self.assertEqual((child.returncode, out, errors), (0, b"second line\n", b""))
+
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))

@@ -56,6 +56,7 @@ void check_input(const uint8_t *data, size_t size) {
     const size_t key_count = in.byte() | static_cast<size_t>(in.byte()) << 8;
     input.keys = in.bytes(key_count);
     input.file = in.bytes(in.size);
+    input.key_read_fails_at_end = (block_layout & 128) != 0;
 
     // How much of a write standard output takes each time, as a pipe with a
     // slow reader would: codes in the layout of the block sizes.
@@ -75,6 +76,8 @@ void check_input(const uint8_t *data, size_t size) {
     run.pipe_grows = ((block_layout >> 4) & 3) == 3;
     run.write_sizes = write_patterns[flags >> 5];
     run.read_fails_at_end = input.read_fails_at_end;
+    run.keys_from_pipe = (block_layout & 64) != 0;
+    run.key_read_fails_at_end = input.key_read_fails_at_end;
     memory_system::reset(run);
 
     std::string program = "vorle", numlines = input.numlines, extra = "extra";
@@ -90,6 +93,11 @@ void check_input(const uint8_t *data, size_t size) {
     }
     if (status != expected.status) {
         std::fprintf(stderr, "status %d, reference %d\n", status, expected.status);
+        same = false;
+    }
+    if (memory_system::keys_left() != input.keys.substr(expected.keys_used)) {
+        std::fprintf(stderr, "%zu keys were left for the next reader, %zu expected\n",
+                     memory_system::keys_left().size(), input.keys.size() - expected.keys_used);
         same = false;
     }
     if (memory_system::input_open()) {

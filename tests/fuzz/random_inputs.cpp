@@ -80,7 +80,10 @@ std::string random_input(std::mt19937 &random) {
     input += word;
 
     const unsigned block_count = below(8);
-    input += static_cast<char>(block_count | (below(4) == 0 ? 8 : 0) | below(4) << 4);
+    // Keys from a pipe now and then, and now and then a read after the
+    // last key that fails.
+    input += static_cast<char>(block_count | (below(4) == 0 ? 8 : 0) | below(4) << 4 |
+                               (below(3) == 0 ? 64 : 0) | (below(8) == 0 ? 128 : 0));
     for (unsigned n = 0; n < block_count; ++n)
         input += static_cast<char>(below(3) == 0 ? below(8) : below(256));
     // (sizes from 128 up stand for multiples of 64 bytes, up to 8 KiB)

@@ -93,18 +93,18 @@ reference_result reference_pager(const reference_input &input) {
                 break;
         }
         if (failed)
-            return {out.end(), 255};
+            return {out.end(), 255, next_key};
         if (chunk.empty())
-            return {out.end(), 0};
+            return {out.end(), 0, next_key};
 
         if (counter % size == size - 1) {
             out.message(prompt);
             for (;;) {
                 if (next_key == input.keys.size())
-                    return {out.end(), 0};
+                    return {out.end(), input.key_read_fails_at_end ? 255 : 0, next_key};
                 const char key = input.keys[next_key++];
                 if (key == 'q' || key == 'Q')
-                    return {out.end(), 0};
+                    return {out.end(), 0, next_key};
                 if (key == ' ')
                     break;
             }

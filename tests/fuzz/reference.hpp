@@ -15,11 +15,13 @@ struct reference_input {
     std::string file;
     bool read_fails_at_end; // the read after the last byte fails instead of ending
     std::string keys;
+    bool key_read_fails_at_end; // the read after the last key fails instead of ending
 };
 
 struct reference_result {
     std::string output;
     int status;
+    size_t keys_used = 0; // what the next reader of standard input does not get
 };
 
 reference_result reference_pager(const reference_input &input);

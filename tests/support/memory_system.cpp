@@ -49,6 +49,10 @@ bool input_open() {
     return open_now;
 }
 
+std::string keys_left() {
+    return current.keys.substr(key_position);
+}
+
 } // namespace memory_system
 
 namespace os {
@@ -86,18 +90,27 @@ bool close_input() {
 }
 
 key_input standard_input_kind() {
-    return key_input::disk_file;
+    return current.keys_from_pipe ? key_input::other : key_input::disk_file;
 }
 
 long read_standard_input(char *buffer, size_t size) {
+    if (key_position == current.keys.size() && current.key_read_fails_at_end)
+        return -1;
     const size_t count = std::min(size, current.keys.size() - key_position);
     std::memcpy(buffer, current.keys.data() + key_position, count);
     key_position += count;
     return static_cast<long>(count);
 }
 
+bool give_back_standard_input(size_t count) {
+    if (current.keys_from_pipe || count > key_position)
+        return false;
+    key_position -= count;
+    return true;
+}
+
 int read_terminal_key() {
-    return -1;
+    return platform::key_read_failed;
 }
 
 void leave_key_mode() {}

@@ -32,6 +32,10 @@ struct setup {
     bool reads_may_block = false;
     // The read at the end of the file reports an error instead.
     bool read_fails_at_end = false;
+    // Standard input is a pipe rather than a disk file.
+    bool keys_from_pipe = false;
+    // The read after the last key reports an error instead.
+    bool key_read_fails_at_end = false;
 };
 
 // Starts a new run. Everything of the last one is forgotten.
@@ -42,5 +46,8 @@ const std::string &output();
 
 // Whether the input file is open.
 bool input_open();
+
+// The keys that the next reader of standard input would get.
+std::string keys_left();
 
 } // namespace memory_system

@@ -40,10 +40,16 @@ def need_tool(tool):
     CI) or fails (in CI)."""
     path = shutil.which(tool)
     if path is None:
-        if in_ci():
-            raise AssertionError("%s is missing, and CI needs it" % tool)
-        raise unittest.SkipTest("%s is missing" % tool)
+        skip_for_want(tool)
     return path
+
+
+def skip_for_want(what):
+    """Skips the calling unittest case for want of something the machine
+    lacks; in CI, where every tool is installed, that is a failure."""
+    if in_ci():
+        raise AssertionError("%s is missing, and CI needs it" % what)
+    raise unittest.SkipTest("%s is missing" % what)
 
 
 def run_suite():

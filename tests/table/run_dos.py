@@ -38,8 +38,11 @@ def quote_word(word):
     return '"' + word.replace('"', '\\"') + '"'
 
 
-def tail_case(name, tail, expected, status, file=None, keys=b""):
-    return dict(name=name, tail=tail, file=file, keys=keys, expected=expected, status=status)
+def tail_case(name, tail, expected, status, file=None, keys=b"", keys_from="KEYS.TXT"):
+    """keys_from is what standard input is redirected from: the case's keys
+    file, or a device."""
+    return dict(name=name, tail=tail, file=file, keys=keys, expected=expected, status=status,
+                keys_from=keys_from)
 
 
 def tail_cases():
@@ -76,6 +79,10 @@ def tail_cases():
                   file=b"".join(lines), keys=spaces),
         tail_case("an empty quoted fourth word counts", 'input.txt 5 ""', paging(20), 0,
                   file=b"".join(lines), keys=spaces),
+        # NUL is a character device but not the console: its end is the end
+        # of the keys, where the console's key read would wait for ever.
+        tail_case("keys from NUL end at the first prompt", "input.txt",
+                  table.paged(lines, 20, b""), 0, file=b"".join(lines), keys_from="NUL"),
     ]
 
 
@@ -96,10 +103,10 @@ def shared_cases():
     return runnable, left_out
 
 
-def batch_lines(number, tail):
+def batch_lines(number, case):
     folder = "T%03d" % number
     lines = ["cd \\" + folder,
-             "C:\\VORLE.COM < KEYS.TXT > OUT.TXT %s" % tail]
+             "C:\\VORLE.COM < %s > OUT.TXT %s" % (case["keys_from"], case["tail"])]
     for value, label in STATUS_STEPS:
         lines.append("if errorlevel %d goto S%d_%d" % (value, number, value))
     for value, label in STATUS_STEPS:
@@ -122,7 +129,7 @@ def run_in_dosbox(dosbox, program, cases, drive):
         # standard input, and the case would wait for ever.
         with open(os.path.join(folder, "KEYS.TXT"), "wb") as f:
             f.write(case["keys"])
-        lines += batch_lines(number, case["tail"])
+        lines += batch_lines(number, case)
     run_batch_in_dosbox(dosbox, drive, lines, TIME_LIMIT)
 
 

@@ -35,7 +35,7 @@ def broken_pipe(folder, case):
 
 
 # The ways a case's standard input and output are set up: for each, where
-# the keys come from ("pipe": written to the program's standard input) and
+# the keys come from ("pipe": a pipe that holds them all) and
 # where its output goes ("pipe": read from its standard output; "closed":
 # descriptor 1 closed in the child), and from where the bytes it wrote are
 # read back afterwards (None: nothing to read).
@@ -50,9 +50,21 @@ WAYS = {
 }
 
 
+def keys_left_in(stdin):
+    """What the next reader of standard input gets, once the program ended:
+    the rest of a pipe that holds no more, or the file from its offset."""
+    left = b""
+    while True:
+        data = os.read(stdin.fileno(), 65536)
+        if not data:
+            return left
+        left += data
+
+
 def run(command_start, case, folder, how, errors):
-    """Runs one case one way; gives standard output's bytes and the status.
-    Standard error goes to the file errors."""
+    """Runs one case one way; gives standard output's bytes, the status and
+    the keys left for the next reader. Standard error goes to the file
+    errors."""
     way = WAYS[how]
     with open(os.path.join(folder, "keys"), "wb") as keys:
         keys.write(case["keys"])
@@ -62,23 +74,33 @@ def run(command_start, case, folder, how, errors):
         # Nothing may be written, and the file must stay as it was.
         with open(input_path, "rb") as f:
             before = f.read()
-    stdin = subprocess.PIPE if way["keys"] == "pipe" else way["keys"](folder, case)
+    if way["keys"] == "pipe":
+        # The table's keys fit a pipe; it holds them all, with no writer
+        # left, before the program starts.
+        read_end, write_end = os.pipe()
+        os.write(write_end, case["keys"])
+        os.close(write_end)
+        stdin = os.fdopen(read_end, "rb")
+    else:
+        stdin = way["keys"](folder, case)
     stdout = subprocess.PIPE if way["out"] == "pipe" else \
         None if way["out"] == "closed" else way["out"](folder, case)
     closing = (lambda: os.close(1)) if way["out"] == "closed" else None
     try:
-        child = subprocess.Popen(command_start + case["words"], cwd=folder, stdin=stdin,
-                                 stdout=stdout, stderr=errors, preexec_fn=closing)
+        try:
+            child = subprocess.Popen(command_start + case["words"], cwd=folder, stdin=stdin,
+                                     stdout=stdout, stderr=errors, preexec_fn=closing)
+        finally:
+            if stdout not in (subprocess.PIPE, None):
+                stdout.close()
+        try:
+            got, _ = child.communicate(timeout=TIME_LIMIT)
+        finally:
+            child.kill()
+            child.wait()
+        keys_left = keys_left_in(stdin)
     finally:
-        for end in (stdin, stdout):
-            if end not in (subprocess.PIPE, None):
-                end.close()
-    try:
-        got, _ = child.communicate(case["keys"] if way["keys"] == "pipe" else None,
-                                   timeout=TIME_LIMIT)
-    finally:
-        child.kill()
-        child.wait()
+        stdin.close()
     if way["written"] == "out":
         with open(os.path.join(folder, "out"), "rb") as out:
             got = out.read()
@@ -86,7 +108,7 @@ def run(command_start, case, folder, how, errors):
         with open(input_path, "rb") as f:
             after = f.read()
         got = after[len(before):] if after.startswith(before) else b"<changed>"
-    return got or b"", child.returncode
+    return got or b"", child.returncode, keys_left
 
 
 def problems_of(command_start, case, how):
@@ -98,7 +120,7 @@ def problems_of(command_start, case, how):
         errors_path = os.path.join(folder, "errors")
         try:
             with open(errors_path, "wb") as errors:
-                got, status = run(command_start, case, folder, how, errors)
+                got, status, keys_left = run(command_start, case, folder, how, errors)
         except subprocess.TimeoutExpired:
             return ["no end within %d s" % TIME_LIMIT]
         with open(errors_path, "rb") as errors:
@@ -108,6 +130,9 @@ def problems_of(command_start, case, how):
         problems.append(describe_difference(got, case["expected"]))
     if status != case["status"]:
         problems.append("status %d, expected %d" % (status, case["status"]))
+    if keys_left != case["keys"][case["keys_used"]:]:
+        problems.append("%d keys left for the next reader, expected %d"
+                        % (len(keys_left), len(case["keys"]) - case["keys_used"]))
     # Everything, messages included, goes to standard output.
     if error_text:
         problems.append("standard error got %r" % error_text[-200:])

@@ -38,27 +38,36 @@ class Output:
         return bytes(self.bytes)
 
 
-def paged(chunks, screenful_size, keys):
+def paged_run(chunks, screenful_size, keys):
     """The output of paging through the given chunks (the file cut at its line
-    feeds and every 509 bytes, as the case's author lays it out): a prompt
-    before chunks P, 2P, 3P ... of a 16-bit counter, keys other than space,
-    q and Q dropped, and the end of the keys taken as q."""
+    feeds and every 509 bytes, as the case's author lays it out), and how many
+    keys it takes: a prompt before chunks P, 2P, 3P ... of a 16-bit counter,
+    keys other than space, q and Q dropped, and the end of the keys taken as
+    q. The keys behind those taken stay for the next reader."""
     out = Output()
-    keys = iter(keys)
+    used = 0
     counter = 0
     for chunk in chunks:
         if counter % screenful_size == screenful_size - 1:
             out.message(PROMPT)
             while True:
-                key = next(keys, None)
-                if key is None or key in b"qQ":
-                    return out.end()
+                if used == len(keys):
+                    return out.end(), used
+                key = keys[used]
+                used += 1
+                if key in b"qQ":
+                    return out.end(), used
                 if key == 0x20:
                     break
             out.message(ERASE)
         counter = (counter + 1) & 0xFFFF
         out.text(chunk.split(b"\0", 1)[0])
-    return out.end()
+    return out.end(), used
+
+
+def paged(chunks, screenful_size, keys):
+    """The output alone of paged_run."""
+    return paged_run(chunks, screenful_size, keys)[0]
 
 
 def numbered_lines(count, start=1):
@@ -66,9 +75,11 @@ def numbered_lines(count, start=1):
 
 
 def case(name, words, expected, status, file=None, keys=b"", stdout="redirected",
-         why_not_dos=None, why_not_windows=None, file_name=INPUT):
+         why_not_dos=None, why_not_windows=None, file_name=INPUT, keys_used=0):
     """words are the arguments after the program's name. file is the content
-    of the file file_name, or None for no file. stdout is "redirected" (the
+    of the file file_name, or None for no file. keys_used is how many of the
+    keys the run takes; the rest must stay for the next reader of standard
+    input. stdout is "redirected" (the
     table is run with a pipe and with a file), "the file" (appended to the
     input file itself), or one of the POSIX-only special cases "full",
     "closed" and "broken pipe". A case that cannot run under DOS or Windows
@@ -78,14 +89,14 @@ def case(name, words, expected, status, file=None, keys=b"", stdout="redirected"
     elif stdout != "redirected":
         why_not_dos = why_not_windows = "needs a POSIX-only standard output (%s)" % stdout
     return dict(name=name, words=list(words), file=file, file_name=file_name, keys=keys,
-                expected=expected,
+                expected=expected, keys_used=keys_used,
                 status=status, stdout=stdout, dos=why_not_dos is None, why_not_dos=why_not_dos,
                 windows=why_not_windows is None, why_not_windows=why_not_windows)
 
 
 def page_case(name, chunks, screenful_size, keys, words=(INPUT,), status=0):
-    return case(name, words, paged(chunks, screenful_size, keys), status,
-                file=b"".join(chunks), keys=keys)
+    expected, used = paged_run(chunks, screenful_size, keys)
+    return case(name, words, expected, status, file=b"".join(chunks), keys=keys, keys_used=used)
 
 
 def build_cases():
@@ -106,11 +117,9 @@ def build_cases():
                       open_failure("файл ж.txt".encode()), 1, why_not_dos=not_dos_names))
     cases.append(case("a name outside ASCII opens", ["ж-жж.txt"],
                       paged(numbered_lines(30), 20, b" "), 0, file=b"".join(numbered_lines(30)),
-                      keys=b" ", file_name="ж-жж.txt", why_not_dos=not_dos_names))
+                      keys=b" rest", file_name="ж-жж.txt", why_not_dos=not_dos_names, keys_used=1))
     cases.append(case("a file that standard output appends to is not paged into itself", [INPUT],
-                      b"", 1, file=b"".join(numbered_lines(30)), keys=b" ", stdout="the file",
-                      why_not_windows="wine cannot tell which file an inherited standard output "
-                                      "is (GetFileInformationByHandle fails on it)"))
+                      b"", 1, file=b"".join(numbered_lines(30)), keys=b" ", stdout="the file"))
     cases.append(case("a directory cannot be opened", ["."],
                       open_failure(b"."), 1))
 
@@ -133,6 +142,10 @@ def build_cases():
     cases.append(page_case("20 chunks prompt before the last", numbered_lines(20), 20, b" "))
     cases.append(page_case("q before the last of 20 chunks", numbered_lines(20), 20, b"q"))
     cases.append(page_case("Q at the second prompt", numbered_lines(60), 20, b" Q "))
+    cases.append(page_case("keys behind q stay for the next reader", numbered_lines(60), 20,
+                           b" q  more keys\n"))
+    cases.append(page_case("keys behind the end of the file stay for the next reader",
+                           numbered_lines(30), 20, b"x q\n"))
     cases.append(page_case("keys other than space and q are dropped", numbered_lines(45), 20,
                            b"\r\n\x1b\x03x\x00\x3b\x00\x10\xe0\x48 \x1b\x00\x50 "))
     cases.append(page_case("the end of the keys ends the display as q", numbered_lines(45), 20, b""))

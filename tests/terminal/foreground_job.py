@@ -1,31 +1,54 @@
 # SPDX-License-Identifier: MIT
 """Runs a program as the foreground job of the terminal on standard input, the
 way a job-control shell does, and reports on a descriptor what becomes of it:
-python3 foreground_job.py [--background] [--ignore SIGNAL] REPORT_FD PROGRAM [WORDS...]
+python3 foreground_job.py [--background | --orphaned] [--ignore SIGNAL]... REPORT_FD PROGRAM [WORDS...]
 
 The program gets a process group of its own with this process, the session
 leader, as its parent in another group, so the group is not orphaned and a
 stop signal really stops it. With --background it starts as a background
 job, and SIGUSR1 to this process brings it to the foreground and continues
-it, as a shell's fg does. With --ignore the program starts with that signal
-ignored, as a parent may leave it. The report lines are "started PID", "stopped
-SIGNAL" and "ended STATUS" (a negative status is the ending signal).
+it, as a shell's fg does. With --orphaned it starts in the background in a
+group that no parent outside it holds, which can never come forward: a
+keeper in the group runs the program and reports on it, while its own parent
+has ended. With --ignore the program starts with that signal ignored, as a
+parent may leave it. The report lines are "started PID", "stopped SIGNAL"
+and "ended STATUS" (a negative status is the ending signal).
 """
 import fcntl
 import os
 import signal
 import sys
 import termios
+import time
+
+
+def keep_orphaned(report, program):
+    """Runs the program in this group once the group is orphaned, reports
+    on it, and ends."""
+    parent = os.getpid()
+    if os.fork() != 0:
+        os._exit(0)
+    deadline = time.monotonic() + 10
+    while os.getppid() == parent and time.monotonic() < deadline:
+        time.sleep(0.01)
+    pid = os.fork()
+    if pid == 0:
+        os.execv(program[0], program)
+    report.write("started %d\n" % pid)
+    _, status = os.waitpid(pid, 0)
+    report.write("ended %d\n" % os.waitstatus_to_exitcode(status))
+    os._exit(0)
 
 
 def main():
     words = sys.argv[1:]
-    background = words[0] == "--background"
+    orphaned = words[0] == "--orphaned"
+    background = orphaned or words[0] == "--background"
     if background:
         words.pop(0)
-    ignored = None
-    if words[0] == "--ignore":
-        ignored = int(words[1])
+    ignored = []
+    while words[0] == "--ignore":
+        ignored.append(int(words[1]))
         del words[:2]
     report = os.fdopen(int(words[0]), "w", buffering=1)
     program = words[1:]
@@ -42,8 +65,10 @@ def main():
         # at their defaults.
         for number in (signal.SIGTTOU, signal.SIGPIPE, signal.SIGXFSZ):
             signal.signal(number, signal.SIG_DFL)
-        if ignored is not None:
-            signal.signal(ignored, signal.SIG_IGN)
+        for number in ignored:
+            signal.signal(number, signal.SIG_IGN)
+        if orphaned:
+            keep_orphaned(report, program)
         os.execv(program[0], program)
     try:
         os.setpgid(pid, pid)
@@ -54,6 +79,9 @@ def main():
         os.tcsetpgrp(0, pid)
         os.kill(pid, signal.SIGCONT)
 
+    if orphaned:
+        os.waitpid(pid, 0)
+        return
     if background:
         signal.signal(signal.SIGUSR1, bring_to_foreground)
     else:

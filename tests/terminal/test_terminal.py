@@ -49,7 +49,7 @@ class Session:
     """vorle on a pseudo-terminal of its own, as the terminal's foreground job."""
 
     def __init__(self, line_count, words=(), before_start=b"", background=False,
-                 before_start_settings=None, ignore=None):
+                 before_start_settings=None, ignore=(), orphaned=False):
         self.folder = tempfile.TemporaryDirectory()
         path = os.path.join(self.folder.name, "input.txt")
         with open(path, "wb") as f:
@@ -63,7 +63,8 @@ class Session:
         report_read, report_write = os.pipe()
         self.job = subprocess.Popen(
             [sys.executable, FOREGROUND_JOB] + (["--background"] if background else []) +
-            (["--ignore", str(int(ignore))] if ignore is not None else []) +
+            (["--orphaned"] if orphaned else []) +
+            [word for number in ignore for word in ("--ignore", str(int(number)))] +
             [str(report_write), PROGRAM, path] + list(words),
             stdin=self.slave, stdout=self.slave, stderr=self.slave, pass_fds=(report_write,),
             preexec_fn=no_core_files)
@@ -258,6 +259,10 @@ class TerminalTest(unittest.TestCase):
             ("two keys in one write", b"\x1b[A\x1bOQ", False),
             ("a lone Escape", b"\x1b", False),
             ("a q behind a key", b"\x1bOQq", True),
+            ("Alt with keypad End in application mode", b"\x1b\x1bOq", False),
+            ("Alt-Up", b"\x1b\x1b[A", False),
+            ("a terminal's answer to a settings query", b'\x1bP1$r0"q\x1b\\', False),
+            ("a window title report", b"\x1b]lquit\x1b\\", False),
         ]:
             with self.subTest(key=name):
                 s = self.session(45)
@@ -295,7 +300,7 @@ class TerminalTest(unittest.TestCase):
     def test_an_ignored_signal_stays_ignored(self):
         for number in [signal.SIGTERM, signal.SIGUSR2]:
             with self.subTest(signal=number):
-                s = self.session(45, ignore=number)
+                s = self.session(45, ignore=[number])
                 self.at_prompt(s)
                 s.signal(number)
                 self.page_on_and_quit(s)
@@ -324,7 +329,7 @@ class TerminalTest(unittest.TestCase):
         s = self.session(45, background=True, before_start_settings=lambda settings: with_changes(
             settings, iflag_off=termios.ICRNL, lflag_off=termios.ICANON | termios.ECHO))
         s.read_until(PROMPT)
-        self.assertEqual(int(s.next_report(b"stopped")), signal.SIGTTOU)
+        self.assertEqual(int(s.next_report(b"stopped")), signal.SIGTTIN)
         s.set_settings(s.settings_before)
         s.bring_to_foreground()
         self.wait_for_key_mode(s)
@@ -332,11 +337,35 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(s.wait(), 0)
         self.assertEqual(s.settings(), s.settings_before)
 
+    def test_a_background_job_with_sigttou_ignored_leaves_the_terminal_alone(self):
+        # The system would let such a job change the settings from the
+        # background, under the foreground program's feet.
+        s = self.session(45, background=True, ignore=[signal.SIGTTOU])
+        s.read_until(PROMPT)
+        self.assertEqual(int(s.next_report(b"stopped")), signal.SIGTTIN)
+        self.assertEqual(s.settings(), s.settings_before)
+        s.bring_to_foreground()
+        self.wait_for_key_mode(s)
+        self.page_on_and_quit(s)
+
+    def test_a_job_that_can_never_come_forward_ends_with_255(self):
+        for name, options in [
+            ("SIGTTIN and SIGTTOU ignored", dict(background=True,
+                                                 ignore=[signal.SIGTTIN, signal.SIGTTOU])),
+            ("an orphaned group", dict(orphaned=True)),
+        ]:
+            with self.subTest(name):
+                s = self.session(45, **options)
+                s.read_until(PROMPT)
+                self.assertEqual(s.wait(), 255)
+                self.assertEqual(s.output, lines(1, 19) + PROMPT)
+                self.assertEqual(s.settings(), s.settings_before)
+
     def test_a_background_job_stops_at_the_prompt_until_brought_forward(self):
         s = self.session(45, background=True)
         s.read_until(PROMPT)
-        # Taking the terminal for keys from the background stops the job.
-        self.assertEqual(int(s.next_report(b"stopped")), signal.SIGTTOU)
+        # Reading keys from the background stops the job.
+        self.assertEqual(int(s.next_report(b"stopped")), signal.SIGTTIN)
         self.assertEqual(s.settings(), s.settings_before)
         s.bring_to_foreground()
         self.wait_for_key_mode(s)
