@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: MIT
-"""The throughput and memory benchmark: python3 bench/bench.py [VORLE] [--runs N] [--dir DIR]
+"""The throughput and memory benchmark:
+python3 bench/bench.py [VORLE] [--runs N] [--dir DIR] [--baseline OTHER_VORLE]
 
 Makes its own data with a fixed seed (about 3.3 GB in DIR, by default a
 folder under /tmp that is removed at the end). Each workload is measured
@@ -13,7 +14,10 @@ reference for a file is cat:
     regular file:  cat FILE > OUT        vorle FILE NUMLINES < KEYS > OUT
     /dev/null:     cat FILE > /dev/null  vorle FILE NUMLINES < KEYS > /dev/null
 
-with KEYS a regular file of spaces, enough for every prompt. Peak resident
+with KEYS a regular file of spaces, enough for every prompt; one more row
+takes W2's keys from a pipe (cat KEYS | vorle ...). With --baseline, another
+build runs in turn with the two in every pair's round, and its ratios and
+the ratio of the two builds' times are printed too. Peak resident
 memory comes from GNU time. The time to the first prompt is taken on a
 pseudo-terminal, on a real file whose pages were dropped from the cache
 first, and on a sparse 10 GiB file.
@@ -92,9 +96,14 @@ def make_data(folder):
 OUTPUTS = ["pipe", "regular file", "/dev/null"]
 
 
-def timed(command, keys, output, out_path):
-    """Runs command with its standard output to output; gives the wall time."""
+def timed(command, keys, output, out_path, keys_from_pipe=False):
+    """Runs command with its standard output to output; gives the wall time.
+    The keys come from the file keys, or through a pipe from cat."""
     with open(keys, "rb") if keys else open(os.devnull, "rb") as stdin:
+        feeder = None
+        if keys_from_pipe:
+            feeder = subprocess.Popen(["cat"], stdin=stdin, stdout=subprocess.PIPE)
+            stdin = feeder.stdout
         if output == "pipe":
             start = time.perf_counter()
             producer = subprocess.Popen(command, stdin=stdin, stdout=subprocess.PIPE)
@@ -108,36 +117,47 @@ def timed(command, keys, output, out_path):
                 producer = subprocess.Popen(command, stdin=stdin, stdout=out)
                 producer.wait()
         elapsed = time.perf_counter() - start
+        if feeder is not None:
+            feeder.stdout.close()
+            feeder.kill()
+            feeder.wait()
     if producer.returncode != 0:
         raise RuntimeError("%s ended with %d" % (command, producer.returncode))
     return elapsed
 
 
-def ratios(vorle, path, numlines, keys, output, runs, folder):
-    """The paired ratios of vorle's time to cat's, one per run."""
-    ours = [vorle, path] + ([str(numlines)] if numlines else [])
-    theirs = ["cat", path]
+def rounds(builds, path, numlines, keys, output, runs, folder, keys_from_pipe):
+    """Each build's times and cat's, in rounds that run them in turn after a
+    warm-up: a list of runs lists, cat's time last in each."""
+    words = [path] + ([str(numlines)] if numlines else [])
+    commands = [[build] + words for build in builds] + [["cat", path]]
     out_path = os.path.join(folder, "out")
-    timed(ours, keys, output, out_path)
-    timed(theirs, None, output, out_path)
-    paired = []
-    for _ in range(runs):
-        our_time = timed(ours, keys, output, out_path)
-        their_time = timed(theirs, None, output, out_path)
-        paired.append((our_time / their_time, our_time, their_time))
+    taken = []
+    for run in range(runs + 1):
+        times = [timed(command, keys if command[0] != "cat" else None, output, out_path,
+                       keys_from_pipe and command[0] != "cat") for command in commands]
+        if run > 0:
+            taken.append(times)
     if os.path.exists(out_path):
         os.remove(out_path)
-    return paired
+    return taken
 
 
-def compare(name, vorle, path, numlines, keys, runs, folder):
+def spread(values):
+    values = sorted(values)
+    return "min %5.2f median %5.2f max %5.2f" % (values[0], statistics.median(values), values[-1])
+
+
+def compare(name, builds, path, numlines, keys, runs, folder, keys_from_pipe=False):
     for output in OUTPUTS:
-        paired = ratios(vorle, path, numlines, keys, output, runs, folder)
-        values = sorted(ratio for ratio, _, _ in paired)
-        print("%-32s %-12s ratio min %5.2f median %5.2f max %5.2f   vorle %6.3f s  cat %6.3f s"
-              % (name, output, values[0], statistics.median(values), values[-1],
-                 statistics.median(t for _, t, _ in paired),
-                 statistics.median(t for _, _, t in paired)), flush=True)
+        taken = rounds(builds, path, numlines, keys, output, runs, folder, keys_from_pipe)
+        line = "%-32s %-12s ratio %s   vorle %6.3f s  cat %6.3f s" % (
+            name, output, spread(t[0] / t[-1] for t in taken),
+            statistics.median(t[0] for t in taken), statistics.median(t[-1] for t in taken))
+        if len(builds) > 1:
+            line += "   baseline ratio %s, vorle/baseline %s" % (
+                spread(t[1] / t[-1] for t in taken), spread(t[0] / t[1] for t in taken))
+        print(line, flush=True)
 
 
 def bytes_written(vorle, path, numlines, keys):
@@ -209,8 +229,11 @@ def main():
     parser.add_argument("vorle", nargs="?", default="build/vorle")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--dir", default=None)
+    parser.add_argument("--baseline", default=None,
+                        help="another build of vorle, run in turn with this one")
     args = parser.parse_args()
     vorle = os.path.abspath(args.vorle)
+    builds = [vorle] + ([os.path.abspath(args.baseline)] if args.baseline else [])
     folder = args.dir or tempfile.mkdtemp(prefix="vorle-bench-")
     os.makedirs(folder, exist_ok=True)
     try:
@@ -218,12 +241,16 @@ def main():
         files = make_data(folder)
         print("%d cores; %d paired runs each, after a warm-up" % (os.cpu_count(), args.runs))
         keys = files["keys"]
-        compare("W1 1 GiB text, numlines 32767", vorle, files["text"], 32767, keys, args.runs, folder)
-        compare("W2 1 GiB text, default numlines", vorle, files["text"], None, keys, args.runs,
+        compare("W1 1 GiB text, numlines 32767", builds, files["text"], 32767, keys, args.runs,
                 folder)
-        compare("W3 1 GiB of 1 MiB lines", vorle, files["long lines"], 32767, keys, args.runs,
+        compare("W2 1 GiB text, default numlines", builds, files["text"], None, keys, args.runs,
                 folder)
-        compare("W4 256 MiB random bytes", vorle, files["random"], 32767, keys, args.runs, folder)
+        compare("W2 with the keys from a pipe", builds, files["text"], None, keys, args.runs,
+                folder, keys_from_pipe=True)
+        compare("W3 1 GiB of 1 MiB lines", builds, files["long lines"], 32767, keys, args.runs,
+                folder)
+        compare("W4 256 MiB random bytes", builds, files["random"], 32767, keys, args.runs,
+                folder)
         ours, theirs = bytes_written(vorle, files["random"], 32767, keys)
         print("W4 bytes written: vorle %d, cat %d (zero bytes hide the rest of their chunk)"
               % (ours, theirs))

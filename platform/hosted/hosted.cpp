@@ -55,13 +55,14 @@ int key_or_end(long got, const char *key) {
 }
 
 // Keys from anything but a disk file are read one at a time, so that the
-// bytes behind the last key used stay for the next reader. Such a read may
-// wait for a writer, which may wait to see what was written first.
+// bytes behind the last key used stay for the next reader. A read that
+// would wait for a writer, who may wait to see what was written first,
+// writes everything out before it.
 int next_redirected_key() {
     if (keys.kind == os::key_input::closed)
         return platform::keys_ended;
     if (keys.kind != os::key_input::disk_file) {
-        if (!output_queue::write_all())
+        if (!os::standard_input_is_ready() && !output_queue::write_all())
             return platform::key_read_failed;
         char key;
         return key_or_end(os::read_standard_input(&key, 1), &key);

@@ -116,6 +116,10 @@ long read_standard_input(char *buffer, size_t size) {
     return read_waiting(STDIN_FILENO, buffer, size);
 }
 
+bool standard_input_is_ready() {
+    return wait_for(STDIN_FILENO, POLLIN, 0) == waited::ready;
+}
+
 bool give_back_standard_input(size_t count) {
     return lseek(STDIN_FILENO, -static_cast<off_t>(count), SEEK_CUR) != -1;
 }

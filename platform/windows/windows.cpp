@@ -8,6 +8,8 @@
 //   GetFileInformationByHandleEx         input file itself
 //   SetFilePointerEx                     keys read ahead from a file, given
 //                                        back at the end
+//   PeekNamedPipe                        whether keys from a pipe are there
+//                                        before a read that would wait
 //   WriteFile                            standard output
 //   GetFileType                          whether standard output is a
 //                                        character device, and what
@@ -206,6 +208,12 @@ key_input standard_input_kind() {
 
 long read_standard_input(char *buffer, size_t size) {
     return read_file(keys, buffer, size);
+}
+
+bool standard_input_is_ready() {
+    DWORD available = 0;
+    return GetFileType(keys) == FILE_TYPE_PIPE &&
+           PeekNamedPipe(keys, nullptr, 0, nullptr, &available, nullptr) && available > 0;
 }
 
 bool give_back_standard_input(size_t count) {

@@ -102,6 +102,10 @@ long read_standard_input(char *buffer, size_t size) {
     return static_cast<long>(count);
 }
 
+bool standard_input_is_ready() {
+    return false;
+}
+
 bool give_back_standard_input(size_t count) {
     if (current.keys_from_pipe || count > key_position)
         return false;

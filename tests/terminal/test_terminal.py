@@ -337,17 +337,6 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(s.wait(), 0)
         self.assertEqual(s.settings(), s.settings_before)
 
-    def test_a_background_job_with_sigttou_ignored_leaves_the_terminal_alone(self):
-        # The system would let such a job change the settings from the
-        # background, under the foreground program's feet.
-        s = self.session(45, background=True, ignore=[signal.SIGTTOU])
-        s.read_until(PROMPT)
-        self.assertEqual(int(s.next_report(b"stopped")), signal.SIGTTIN)
-        self.assertEqual(s.settings(), s.settings_before)
-        s.bring_to_foreground()
-        self.wait_for_key_mode(s)
-        self.page_on_and_quit(s)
-
     def test_a_job_that_can_never_come_forward_ends_with_255(self):
         for name, options in [
             ("SIGTTIN and SIGTTOU ignored", dict(background=True,
@@ -362,15 +351,18 @@ class TerminalTest(unittest.TestCase):
                 self.assertEqual(s.settings(), s.settings_before)
 
     def test_a_background_job_stops_at_the_prompt_until_brought_forward(self):
-        s = self.session(45, background=True)
-        s.read_until(PROMPT)
-        # Reading keys from the background stops the job.
-        self.assertEqual(int(s.next_report(b"stopped")), signal.SIGTTIN)
-        self.assertEqual(s.settings(), s.settings_before)
-        s.bring_to_foreground()
-        self.wait_for_key_mode(s)
-        self.page_on_and_quit(s)
-
+        # With SIGTTOU ignored the system would let the job change the
+        # settings from the background, under the foreground program's feet.
+        for ignore in [(), [signal.SIGTTOU]]:
+            with self.subTest(ignore=ignore):
+                s = self.session(45, background=True, ignore=ignore)
+                s.read_until(PROMPT)
+                # Reading keys from the background stops the job.
+                self.assertEqual(int(s.next_report(b"stopped")), signal.SIGTTIN)
+                self.assertEqual(s.settings(), s.settings_before)
+                s.bring_to_foreground()
+                self.wait_for_key_mode(s)
+                self.page_on_and_quit(s)
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
