@@ -4,8 +4,8 @@
 
 #include <stdint.h>
 
-constexpr uint16_t default_screenful_size = 20;
-constexpr int16_t smallest_numlines = 5;
+const uint16_t default_screenful_size = 20;
+const int16_t smallest_numlines = 5;
 
 // Converts a numlines word the way C's atoi does on a 16-bit machine: leading
 // white space, one optional sign, decimal digits up to the first non-digit,

@@ -28,7 +28,7 @@ void put(output_stream &stream, unsigned &held, const char *begin, const char *e
     }
 }
 
-constexpr char carriage_return = '\r';
+const char carriage_return = '\r';
 
 } // namespace
 

@@ -9,14 +9,16 @@
 
 #include <stdint.h>
 
-constexpr unsigned stream_buffer_size = 512;
+const unsigned stream_buffer_size = 512;
 
 struct output_stream {
-    enum class target : uint8_t { unknown, device, other };
+    struct target {
+        enum value { unknown, device, other };
+    };
 
     // The counts first: near the start, they take shorter instructions.
     uint16_t held;
-    target kind;
+    uint8_t kind; // a target::value, in a byte
     bool failed;
     char buffer[stream_buffer_size];
 };

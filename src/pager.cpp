@@ -15,19 +15,19 @@
 
 namespace {
 
-constexpr unsigned chunk_buffer_size = 512;
-constexpr unsigned longest_chunk = 509;
+const unsigned chunk_buffer_size = 512;
+const unsigned longest_chunk = 509;
 static_assert(longest_chunk < chunk_buffer_size, "a chunk fits the chunk buffer");
 
-constexpr const char *usage_lines[] = {
+const char *const usage_lines[] = {
     "Usage: vorle filename [numlines]\n\n",
     "       where \"numlines\" is the number of text lines\n",
     "       of a screenful (default=20)\n",
 };
 
 bool write_usage(output_stream &stream) {
-    for (const char *line : usage_lines)
-        if (!write_message(stream, line))
+    for (unsigned n = 0; n != sizeof usage_lines / sizeof *usage_lines; ++n)
+        if (!write_message(stream, usage_lines[n]))
             return false;
     return true;
 }
@@ -40,12 +40,12 @@ bool write_open_failure(output_stream &stream, const char *name) {
 // The run's state: the stream, the screenful count, and what the display
 // loop keeps from one block to the next.
 struct run_state {
-    explicit run_state(uint16_t screenful_size) : screen(screenful_size) {
+    explicit run_state(uint16_t screenful_size) : screen(screenful_size), carried(0) {
         open_stream(stream);
     }
 
     screenful screen;
-    unsigned carried = 0; // bytes of a chunk that the last block boundary cut
+    unsigned carried; // bytes of a chunk that the last block boundary cut
     output_stream stream;
     char chunk_buffer[chunk_buffer_size];
 };
@@ -55,8 +55,8 @@ bool write_text_before_zero(const char *begin, const char *end) {
     return platform::write_text(begin, platform::find_byte(begin, end, '\0'));
 }
 
-progress show_carried_chunk(run_state &run) {
-    const progress answer = run.screen.let_through(run.stream);
+progress::value show_carried_chunk(run_state &run) {
+    const progress::value answer = run.screen.let_through(run.stream);
     if (answer != progress::go_on)
         return answer;
     const unsigned length = run.carried;
@@ -84,7 +84,7 @@ void carry(run_state &run, const char *from, const char *to) {
 // Completes the chunk that the last block boundary cut with the first bytes
 // of this block and shows it. *p moves behind them: to end when the chunk
 // goes on in the next block.
-progress finish_cut_chunk(run_state &run, const char **p, const char *end) {
+progress::value finish_cut_chunk(run_state &run, const char **p, const char *end) {
     const char *chunk_end = chunk_end_within(*p, end, longest_chunk - run.carried);
     carry(run, *p, chunk_end != nullptr ? chunk_end : end);
     if (chunk_end == nullptr) {
@@ -99,8 +99,8 @@ progress finish_cut_chunk(run_state &run, const char **p, const char *end) {
 // chunk, so that no chunk is cut inside one, and made of parts whose counts
 // fit a byte. Byte-wide sums over whole vectors are what optimising
 // compilers turn this plain loop into.
-constexpr unsigned window_part_size = 240;
-constexpr unsigned window_size = 2 * window_part_size;
+const unsigned window_part_size = 240;
+const unsigned window_size = 2 * window_part_size;
 static_assert(window_size < longest_chunk, "a window holds no cut chunk");
 
 unsigned count_line_feeds_in_window(const char *window) {
@@ -126,7 +126,7 @@ const char *let_window_through(screenful &screen, const char *window) {
 
 // Shows the chunks that begin in [p, end), writing their text as spans of
 // the block, and carries the bytes of a chunk that the block's end cuts.
-progress show_block(run_state &run, const char *p, const char *const end) {
+progress::value show_block(run_state &run, const char *p, const char *const end) {
     const char *span = p; // text let through but not yet written
     const char *zero = platform::find_byte(p, end, '\0');
     const char *counted_to = p; // windows before here hold the next pause
@@ -148,7 +148,7 @@ progress show_block(run_state &run, const char *p, const char *const end) {
             span = p;
             counted_to = p;
         }
-        const progress answer = run.screen.let_through(run.stream);
+        const progress::value answer = run.screen.let_through(run.stream);
         if (answer != progress::go_on)
             return answer;
         if (zero < chunk_end) {
@@ -165,7 +165,7 @@ progress show_block(run_state &run, const char *p, const char *const end) {
     return progress::go_on;
 }
 
-progress display_file(run_state &run) {
+progress::value display_file(run_state &run) {
     for (;;) {
         const char *p;
         const long count = platform::read_input(&p);
@@ -174,7 +174,7 @@ progress display_file(run_state &run) {
         if (count == 0)
             break;
         const char *const end = p + count;
-        progress step = run.carried != 0 ? finish_cut_chunk(run, &p, end) : progress::go_on;
+        progress::value step = run.carried != 0 ? finish_cut_chunk(run, &p, end) : progress::go_on;
         if (step == progress::go_on)
             step = show_block(run, p, end);
         if (step != progress::go_on)
@@ -201,7 +201,7 @@ int run_pager(int argument_count, char **words) {
     if (argument_count < 2)
         return finish(stream, write_usage(stream) ? status_misuse : status_failure);
 
-    const platform::opened opened = platform::open_input(words[1]);
+    const platform::opened::value opened = platform::open_input(words[1]);
     if (opened != platform::opened::yes) {
         // A file that is standard output gets no message: it would land in
         // the file itself.
@@ -210,7 +210,7 @@ int run_pager(int argument_count, char **words) {
         return finish(stream, told ? status_misuse : status_failure);
     }
 
-    const progress end = display_file(run);
+    const progress::value end = display_file(run);
     const bool closed = platform::close_input();
     return finish(stream, end != progress::failed && closed ? status_ok : status_failure);
 }

@@ -2,9 +2,9 @@
 // The pager's entry routine: vorle filename [numlines].
 #pragma once
 
-constexpr int status_ok = 0;
-constexpr int status_misuse = 1;
-constexpr int status_failure = 255;
+const int status_ok = 0;
+const int status_misuse = 1;
+const int status_failure = 255;
 
 // Runs the pager on the argument words (word 0 is the program's own name) and
 // gives the exit status. Standard output is flushed when it returns.

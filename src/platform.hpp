@@ -1,18 +1,26 @@
 // SPDX-License-Identifier: MIT
 // The operations the pager needs from the machine it runs on. Each platform
 // defines them in one place of its own; the build links exactly one of them.
+//
+// The core (src/) is compiled freestanding for DOS by g++ and by Open
+// Watcom's wpp, so it keeps to the C++ that both take: const rather than
+// constexpr, struct-wrapped plain enums rather than enum class, no
+// range-for, no default member initialisers, no enum base types; and no
+// exceptions, RTTI or library calls.
 #pragma once
 
 #include <stddef.h>
 
 namespace platform {
 
-enum class opened { yes, no, is_standard_output };
+struct opened {
+    enum value { yes, no, is_standard_output };
+};
 
 // Opens the one input, the named file, for binary, read-only reading. A
 // directory cannot be opened. is_standard_output: the file is the one that
 // standard output writes to, so paging it would read its own output.
-opened open_input(const char *name);
+opened::value open_input(const char *name);
 
 // Reads the next block of the input into the platform's own buffer and points
 // *block at it. Returns the number of bytes, 0 at end of file, -1 on error.

@@ -5,15 +5,15 @@
 
 namespace {
 
-constexpr char prompt[] = "\033[7m---MORE---[space to continue, or Q to quit] \033[m";
+const char prompt[] = "\033[7m---MORE---[space to continue, or Q to quit] \033[m";
 
 // A space blanks the prompt's line and leaves the cursor at its start, so
 // the next chunk is written where the prompt stood.
-constexpr unsigned erase_width = 47;
-constexpr char erase_line[] = "\r                                               \r";
+const unsigned erase_width = 47;
+const char erase_line[] = "\r                                               \r";
 static_assert(sizeof erase_line == 1 + erase_width + 1 + 1, "a CR, the blanks, a CR");
 
-constexpr int space_key = ' ';
+const int space_key = ' ';
 
 } // namespace
 
@@ -22,7 +22,7 @@ uint16_t next_pause(uint16_t counter, uint16_t screenful_size) {
     return at <= 0xFFFFu ? static_cast<uint16_t>(at) : static_cast<uint16_t>(screenful_size - 1);
 }
 
-progress pause_for_key(output_stream &stream) {
+progress::value pause_for_key(output_stream &stream) {
     if (!write_message(stream, prompt))
         return progress::failed;
     for (;;) {

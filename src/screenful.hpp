@@ -9,7 +9,9 @@
 
 // How a step of the display ends: it goes on, the display has ended (end of
 // file, q or Q, or the end of the keys), or a read or write failed.
-enum class progress { go_on, ended, failed };
+struct progress {
+    enum value { go_on, ended, failed };
+};
 
 // The counter value, at or after counter, before whose chunk the next pause
 // comes: the remainder test (counter % size == size - 1) of a 16-bit counter
@@ -18,7 +20,7 @@ uint16_t next_pause(uint16_t counter, uint16_t screenful_size);
 
 // Shows the prompt and waits for space, q or Q; any other key is dropped.
 // The end of key input counts as q; a failed key read fails the display.
-progress pause_for_key(output_stream &stream);
+progress::value pause_for_key(output_stream &stream);
 
 // The chunks of the run and where the next pause falls.
 struct screenful {
@@ -35,9 +37,9 @@ struct screenful {
     }
 
     // Lets one chunk through, pausing first when a screenful is complete.
-    progress let_through(output_stream &stream) {
+    progress::value let_through(output_stream &stream) {
         if (pause_is_next()) {
-            const progress answer = pause_for_key(stream);
+            const progress::value answer = pause_for_key(stream);
             if (answer != progress::go_on)
                 return answer;
             pause_at = next_pause(static_cast<uint16_t>(chunk_counter + 1), size);

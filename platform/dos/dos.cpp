@@ -180,7 +180,7 @@ extern "C" [[noreturn]] void dos_main() {
 
 namespace platform {
 
-opened open_input(const char *name) {
+opened::value open_input(const char *name) {
     const int handle = dos_open(name);
     if (handle < 0)
         return opened::no;

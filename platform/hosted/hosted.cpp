@@ -81,7 +81,7 @@ int next_redirected_key() {
 
 namespace platform {
 
-opened open_input(const char *name) {
+opened::value open_input(const char *name) {
     output_queue::start(os::prepare_output_pipe(output_queue::largest_write_size));
     return os::open_input(name, &input.may_block);
 }

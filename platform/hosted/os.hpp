@@ -13,7 +13,7 @@ namespace os {
 // Opens the input file read-only, as platform::open_input says.
 // *reads_may_block is set when a read may wait for a writer (a pipe, a
 // terminal), not when the file is on a disk.
-platform::opened open_input(const char *name, bool *reads_may_block);
+platform::opened::value open_input(const char *name, bool *reads_may_block);
 
 // Reads up to size bytes of the input. Returns the count, 0 at its end, or
 // -1 on an error.

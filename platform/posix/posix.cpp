@@ -63,7 +63,7 @@ bool is_same_file(const struct stat &input, const struct stat &output) {
 
 namespace os {
 
-platform::opened open_input(const char *name, bool *reads_may_block) {
+platform::opened::value open_input(const char *name, bool *reads_may_block) {
     int descriptor;
     do
         descriptor = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);

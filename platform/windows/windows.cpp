@@ -154,7 +154,7 @@ long read_file(HANDLE file, char *buffer, size_t size) {
 
 namespace os {
 
-platform::opened open_input(const char *name, bool *reads_may_block) {
+platform::opened::value open_input(const char *name, bool *reads_may_block) {
     // The words are UTF-8 (see main); the name goes back to UTF-16, so that
     // any name that Windows can hold opens.
     static wchar_t wide_name[longest_command_line];

@@ -57,7 +57,7 @@ std::string keys_left() {
 
 namespace os {
 
-platform::opened open_input(const char *, bool *reads_may_block) {
+platform::opened::value open_input(const char *, bool *reads_may_block) {
     if (!current.file_exists)
         return platform::opened::no;
     if (current.file_is_output)
