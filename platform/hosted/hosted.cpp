@@ -90,7 +90,10 @@ long read_input(const char **block) {
     input.turn ^= 1;
     char *const next = input_blocks[input.turn];
     // The queue may still point into the block that this read overwrites;
-    // and if the read may wait, the screen shows all written before it.
+    // and if the read may wait, the screen shows all written before it, and
+    // the terminal has its own settings, so that Ctrl-C can end the wait.
+    if (input.may_block)
+        os::leave_key_mode();
     if (!(input.may_block ? output_queue::write_all()
                           : output_queue::release(next, input_block_size)))
         return -1;

@@ -20,6 +20,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import testing  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "table"))
 import table  # noqa: E402
+from before_wait import first_screenful_problem  # noqa: E402
 
 PROGRAM = None
 TIME_LIMIT = 60
@@ -208,12 +209,19 @@ class Descriptors(unittest.TestCase):
                     self.assertEqual((done.returncode, done.stderr), (0, b""))
                     self.assertEqual(done.stdout, expected_first + expected_rest)
 
+    def test_the_first_screenful_is_out_before_the_wait_for_a_key(self):
+        self.assertIsNone(first_screenful_problem([PROGRAM], self.folder))
+
     def test_a_failed_key_read_gives_255(self):
         # A directory as standard input reads with EISDIR: the display ends
         # at the first prompt as a failure, not as the end of the keys.
         chunks = numbered(45)
-        done = subprocess.run([PROGRAM, self.file(chunks)], stdin=os.open("/", os.O_RDONLY),
-                              capture_output=True, timeout=TIME_LIMIT)
+        directory = os.open("/", os.O_RDONLY)
+        try:
+            done = subprocess.run([PROGRAM, self.file(chunks)], stdin=directory,
+                                  capture_output=True, timeout=TIME_LIMIT)
+        finally:
+            os.close(directory)
         self.assertEqual((done.returncode, done.stderr), (255, b""))
         self.assertEqual(done.stdout, table.paged(chunks, 20, b""))
 

@@ -25,6 +25,7 @@ from testing import SKIPPED, find_tool  # noqa: E402
 TIME_LIMIT = 900
 DOS_INPUT = "INPUT.TXT"
 LONGEST_TAIL = 126
+DOSBOX_TAIL_BLANKS = 3
 # The exit statuses that a case's batch lines tell apart, highest first:
 # "if errorlevel N" holds for every status of N or more.
 STATUS_STEPS = [(255, "255"), (2, "2 to 254"), (1, "1"), (0, "0")]
@@ -79,6 +80,12 @@ def tail_cases():
                   file=b"".join(lines), keys=spaces),
         tail_case("an empty quoted fourth word counts", 'input.txt 5 ""', paging(20), 0,
                   file=b"".join(lines), keys=spaces),
+        # The longest tail a shell passes, 126 bytes: numlines at its very
+        # end is read (5, where a tail cut short gives the default). DOSBox
+        # keeps the three blanks around the redirections it takes out.
+        tail_case("numlines at the end of a 126-byte tail",
+                  "input.txt" + " " * (LONGEST_TAIL - DOSBOX_TAIL_BLANKS - len("input.txt") - 1)
+                  + "5", paging(4), 0, file=b"".join(lines), keys=spaces),
         # NUL is a character device but not the console: its end is the end
         # of the keys, where the console's key read would wait for ever.
         tail_case("keys from NUL end at the first prompt", "input.txt",
@@ -95,7 +102,7 @@ def shared_cases():
             left_out.append((case["name"], case["why_not_dos"]))
             continue
         tail = " ".join(quote_word(word) for word in case["words"])
-        if len(tail) + 1 > LONGEST_TAIL:
+        if len(tail) + DOSBOX_TAIL_BLANKS > LONGEST_TAIL:
             left_out.append((case["name"], "the command line is over 126 characters"))
             continue
         runnable.append(tail_case(case["name"], tail, case["expected"], case["status"],

@@ -11,6 +11,7 @@ Without wine the run is reported as skipped (exit status 77), except in CI
 """
 import os
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import table  # noqa: E402
@@ -18,6 +19,7 @@ from harness import report  # noqa: E402
 from run_posix import run_table  # noqa: E402
 from emulators import wine_prefix  # noqa: E402
 from testing import SKIPPED, find_tool  # noqa: E402
+from before_wait import first_screenful_problem  # noqa: E402
 
 
 
@@ -37,6 +39,16 @@ def main():
         # wine itself now and then fails to start a program (no output,
         # status 1); such a case is run once more, and reported.
         passed, failed = run_table([wine, program], cases, attempts=2)
+        # Keys from a pipe with nothing in it yet: what was written is out
+        # before the wait. Not a case of the table, which gives all keys at
+        # once.
+        with tempfile.TemporaryDirectory() as folder:
+            problem = first_screenful_problem([wine, program], folder)
+        if problem:
+            print("FAIL the first screenful is out before the wait for a key: " + problem)
+            failed += 1
+        else:
+            passed += 1
     return report("Windows", passed, failed, left_out)
 
 

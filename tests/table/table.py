@@ -189,6 +189,12 @@ def build_cases():
     # wrap is 36 chunks long.
     wrap = [b"%x\n" % n for n in range(65600)]
     cases.append(page_case("the chunk counter wraps", wrap, 20, b" " * 3300))
+    # With screenfuls of 32,766 the windows of lines that are let through
+    # at once run across the wrap: the prompt after it comes before chunk
+    # 65,536 + 32,765, not 32,766 chunks after the last.
+    cases.append(page_case("the counter wraps inside a window let through at once",
+                           [b"%x\n" % n for n in range(100000)], 32766, b"   q",
+                           words=(INPUT, "32767")))
 
     # Failures that must not pass for success.
     cases.append(case("a read error gives 255", ["/proc/self/mem"], b"", 255,

@@ -7,7 +7,8 @@ The program gets a process group of its own with this process, the session
 leader, as its parent in another group, so the group is not orphaned and a
 stop signal really stops it. With --background it starts as a background
 job, and SIGUSR1 to this process brings it to the foreground and continues
-it, as a shell's fg does. With --orphaned it starts in the background in a
+it, as a shell's fg does; SIGUSR2 takes the terminal back and continues the
+job in the background, as bg does. With --orphaned it starts in the background in a
 group that no parent outside it holds, which can never come forward: a
 keeper in the group runs the program and reports on it, while its own parent
 has ended. With --ignore the program starts with that signal ignored, as a
@@ -79,12 +80,16 @@ def main():
         os.tcsetpgrp(0, pid)
         os.kill(pid, signal.SIGCONT)
 
+    def continue_in_background(*_):
+        os.tcsetpgrp(0, os.getpgrp())
+        os.kill(pid, signal.SIGCONT)
+
     if orphaned:
         os.waitpid(pid, 0)
         return
-    if background:
-        signal.signal(signal.SIGUSR1, bring_to_foreground)
-    else:
+    signal.signal(signal.SIGUSR1, bring_to_foreground)
+    signal.signal(signal.SIGUSR2, continue_in_background)
+    if not background:
         bring_to_foreground()
     report.write("started %d\n" % pid)
     while True:

@@ -49,11 +49,27 @@ class Session:
     """vorle on a pseudo-terminal of its own, as the terminal's foreground job."""
 
     def __init__(self, line_count, words=(), before_start=b"", background=False,
-                 before_start_settings=None, ignore=(), orphaned=False):
+                 before_start_settings=None, ignore=(), orphaned=False, input_fifo=False,
+                 output_file=False):
+        """With input_fifo the input is a FIFO, held open by the test
+        (self.writer), that holds the lines; with output_file standard
+        output is the file self.output_path instead of the terminal."""
         self.folder = tempfile.TemporaryDirectory()
         path = os.path.join(self.folder.name, "input.txt")
-        with open(path, "wb") as f:
-            f.write(b"".join(b"line %d\n" % n for n in range(1, line_count + 1)))
+        text = b"".join(b"line %d\n" % n for n in range(1, line_count + 1))
+        self.writer = None
+        if input_fifo:
+            os.mkfifo(path)
+            # Opened for reading too, so that the open does not wait; the
+            # lines fit the FIFO.
+            holder = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+            self.writer = os.open(path, os.O_WRONLY)
+            os.write(self.writer, text)
+            self.fifo_holder = holder
+        else:
+            with open(path, "wb") as f:
+                f.write(text)
+        self.output_path = os.path.join(self.folder.name, "out")
         self.master, self.slave = os.openpty()
         self.settings_before = termios.tcgetattr(self.slave)
         if before_start_settings is not None:
@@ -61,14 +77,19 @@ class Session:
         if before_start:
             os.write(self.master, before_start)
         report_read, report_write = os.pipe()
+        out = open(self.output_path, "wb") if output_file else None
         self.job = subprocess.Popen(
             [sys.executable, FOREGROUND_JOB] + (["--background"] if background else []) +
             (["--orphaned"] if orphaned else []) +
             [word for number in ignore for word in ("--ignore", str(int(number)))] +
             [str(report_write), PROGRAM, path] + list(words),
-            stdin=self.slave, stdout=self.slave, stderr=self.slave, pass_fds=(report_write,),
-            preexec_fn=no_core_files)
+            stdin=self.slave, stdout=out if output_file else self.slave,
+            stderr=self.slave, pass_fds=(report_write,), preexec_fn=no_core_files)
         os.close(report_write)
+        if out is not None:
+            out.close()
+        if input_fifo:
+            os.close(self.fifo_holder)
         self.report = report_read
         self.report_lines = b""
         self.output = b""
@@ -118,6 +139,14 @@ class Session:
     def bring_to_foreground(self):
         os.kill(self.job.pid, signal.SIGUSR1)
 
+    def continue_in_background(self):
+        os.kill(self.job.pid, signal.SIGUSR2)
+
+    def close_writer(self):
+        if self.writer is not None:
+            os.close(self.writer)
+            self.writer = None
+
     def settings(self):
         return termios.tcgetattr(self.slave)
 
@@ -147,6 +176,7 @@ class Session:
                 os.kill(self.pid, signal.SIGKILL)
             self.job.kill()
         self.job.wait(timeout=TIME_LIMIT)
+        self.close_writer()
         for descriptor in (self.report, self.master, self.slave):
             os.close(descriptor)
         self.folder.cleanup()
@@ -349,6 +379,44 @@ class TerminalTest(unittest.TestCase):
                 self.assertEqual(s.wait(), 255)
                 self.assertEqual(s.output, lines(1, 19) + PROMPT)
                 self.assertEqual(s.settings(), s.settings_before)
+
+    def test_the_terminal_has_its_settings_while_the_input_stalls(self):
+        # Standard output is a file and the input a FIFO whose writer
+        # stalls after the space at the prompt: while the program waits for
+        # more input, Ctrl-C must be able to end it.
+        s = self.session(30, input_fifo=True, output_file=True)
+        self.wait_for_key_mode(s)
+        s.type(b" ")
+        deadline = time.monotonic() + TIME_LIMIT
+        while True:
+            with open(s.output_path, "rb") as f:
+                if b"line 30\n" in f.read():
+                    break
+            self.assertLess(time.monotonic(), deadline, "the rest of the input was not written")
+            time.sleep(0.01)
+        self.assertIsNone(s.job.poll())
+        self.assertEqual(s.settings(), s.settings_before)
+        s.close_writer()
+        self.assertEqual(s.wait(), 0)
+
+    def test_settings_taken_in_the_background_are_not_kept(self):
+        # Stopped at the prompt, continued in the background while the
+        # shell's line editor holds the terminal raw; the shell puts its
+        # settings back before fg.
+        s = self.session(45)
+        self.at_prompt(s)
+        s.signal(signal.SIGTSTP)
+        self.assertEqual(int(s.next_report(b"stopped")), signal.SIGTSTP)
+        s.set_settings(with_changes(s.settings_before, iflag_off=termios.ICRNL,
+                                    lflag_off=termios.ICANON | termios.ECHO))
+        s.continue_in_background()
+        self.assertEqual(int(s.next_report(b"stopped")), signal.SIGTTIN)
+        s.set_settings(s.settings_before)
+        s.bring_to_foreground()
+        self.wait_for_key_mode(s)
+        s.type(b"q")
+        self.assertEqual(s.wait(), 0)
+        self.assertEqual(s.settings(), s.settings_before)
 
     def test_a_background_job_stops_at_the_prompt_until_brought_forward(self):
         # With SIGTTOU ignored the system would let the job change the
