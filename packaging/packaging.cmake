@@ -62,8 +62,8 @@ everything goes to standard output, so it also pages in scripts with
 redirected input and output. It starts at once on huge files and uses
 the same small amount of memory whatever the file.
 .
-The package also holds VORLE.COM, the same pager as a DOS program for a
-386 or later.")
+The package also holds VORLE.COM, the same pager as a DOS program for
+${VORLE_DOS_NEEDS} or later.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

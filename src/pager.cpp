@@ -119,9 +119,10 @@ unsigned count_line_feeds_in_window(const char *window) {
 // before a pause. Returns where they end, or nullptr.
 const char *let_window_through(screenful &screen, const char *window) {
     const unsigned line_feeds = count_line_feeds_in_window(window);
-    if (line_feeds == 0 || !screen.let_through_without_pause(line_feeds))
-        return nullptr;
-    return platform::find_last_byte(window, window + window_size, '\n') + 1;
+    const char *counted = nullptr;
+    if (line_feeds != 0 && screen.let_through_without_pause(line_feeds))
+        counted = platform::find_last_byte(window, window + window_size, '\n') + 1;
+    return counted;
 }
 
 // Shows the chunks that begin in [p, end), writing their text as spans of

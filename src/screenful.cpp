@@ -18,7 +18,9 @@ const int space_key = ' ';
 } // namespace
 
 uint16_t next_pause(uint16_t counter, uint16_t screenful_size) {
-    const uint32_t at = counter + (screenful_size - 1u - counter % screenful_size);
+    // In 32 bits even where int has 16: the sum may pass 65,535.
+    const uint32_t at =
+        static_cast<uint32_t>(counter) + (screenful_size - 1u - counter % screenful_size);
     return at <= 0xFFFFu ? static_cast<uint16_t>(at) : static_cast<uint16_t>(screenful_size - 1);
 }
 

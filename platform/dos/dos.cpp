@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The pager as a DOS .COM program, through INT 21h:
+// The pager as a DOS .COM program, through the INT 21h services of
+// dos_services.hpp, the same for both compilers:
 //   02h display output     the file's text, one call per byte (DOS also
 //                          checks for Ctrl-C and Ctrl-Break here)
 //   07h console input      a key, when standard input is the console
@@ -12,116 +13,34 @@
 //   4Ch terminate          the exit status
 // No handler for INT 23h or INT 24h is installed: DOS's own stay.
 #include "command_tail.hpp"
+#include "dos_services.hpp"
 #include "pager.hpp"
 #include "platform.hpp"
 
 #include <stdint.h>
 
-// The program segment prefix, at offset 0 of the program's one segment.
-extern "C" unsigned char program_segment_prefix[256];
-
 namespace {
 
-constexpr uint16_t standard_input = 0;
-constexpr uint16_t standard_output = 1;
-constexpr uint16_t character_device_bit = 0x80;
+const uint16_t standard_input = 0;
+const uint16_t standard_output = 1;
+const uint16_t character_device_bit = 0x80;
 // Set for the console's input device; the other devices give their bytes
 // through function 3Fh, and their end is the end of the keys.
-constexpr uint16_t console_input_bit = 0x01;
+const uint16_t console_input_bit = 0x01;
 // Set for NUL, which holds no keys: DOSBox's reads it as endless zero bytes.
-constexpr uint16_t null_device_bit = 0x04;
-constexpr unsigned input_request_size = 512;
-constexpr unsigned tail_length_offset = 0x80;
-constexpr unsigned tail_offset = 0x81;
-constexpr unsigned longest_tail = 126;
-constexpr unsigned environment_segment_offset = 0x2C;
-constexpr unsigned longest_path = 128;
+const uint16_t null_device_bit = 0x04;
+const unsigned input_request_size = 512;
+const unsigned tail_length_offset = 0x80;
+const unsigned tail_offset = 0x81;
+const unsigned longest_tail = 126;
+const unsigned environment_segment_offset = 0x2C;
+const unsigned longest_path = 128;
 // Every word takes at least two bytes of the tail (a byte of its own or an
 // opening quote, and a separator or quote behind it), but for the last.
-constexpr int most_words = 1 + (longest_tail + 1) / 2;
-
-void dos_display_output(char byte) {
-    uint16_t ax = 0x0200;
-    asm volatile("int $0x21" : "+a"(ax) : "d"(static_cast<uint16_t>(static_cast<uint8_t>(byte))));
-}
-
-uint8_t dos_console_input() {
-    uint16_t ax = 0x0700;
-    asm volatile("int $0x21" : "+a"(ax));
-    return static_cast<uint8_t>(ax);
-}
-
-uint8_t dos_major_version() {
-    uint16_t ax = 0x3000;
-    uint16_t bx, cx;
-    asm volatile("int $0x21" : "+a"(ax), "=b"(bx), "=c"(cx));
-    return static_cast<uint8_t>(ax);
-}
-
-// The services below report failure through the carry flag.
-
-int dos_open(const char *name) {
-    uint16_t ax = 0x3D00;
-    bool failed;
-    asm volatile("int $0x21" : "=@ccc"(failed), "+a"(ax) : "d"(name) : "memory");
-    return failed ? -1 : ax;
-}
-
-// Functions 3Fh (read) and 40h (write) take the same registers and give
-// the count moved.
-int dos_read_or_write(uint16_t function, uint16_t handle, const char *buffer, uint16_t count) {
-    uint16_t ax = function;
-    bool failed;
-    asm volatile("int $0x21"
-                 : "=@ccc"(failed), "+a"(ax)
-                 : "b"(handle), "c"(count), "d"(buffer)
-                 : "memory");
-    return failed ? -1 : ax;
-}
-
-int dos_read(uint16_t handle, char *buffer, uint16_t count) {
-    return dos_read_or_write(0x3F00, handle, buffer, count);
-}
-
-int dos_write(uint16_t handle, const char *data, uint16_t count) {
-    return dos_read_or_write(0x4000, handle, data, count);
-}
-
-bool dos_close(uint16_t handle) {
-    uint16_t ax = 0x3E00;
-    bool failed;
-    asm volatile("int $0x21" : "=@ccc"(failed), "+a"(ax) : "b"(handle));
-    return !failed;
-}
-
-// The device information word of a handle, 0 (a disk file) when it fails.
-uint16_t device_information(uint16_t handle) {
-    uint16_t ax = 0x4400;
-    uint16_t dx;
-    bool failed;
-    asm volatile("int $0x21" : "=@ccc"(failed), "+a"(ax), "=d"(dx) : "b"(handle));
-    return failed ? 0 : dx;
-}
+const int most_words = 1 + (longest_tail + 1) / 2;
 
 bool is_character_device(uint16_t handle) {
     return (device_information(handle) & character_device_bit) != 0;
-}
-
-[[noreturn]] void dos_terminate(int status) {
-    asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x4C00 | (status & 0xFF))));
-    __builtin_unreachable();
-}
-
-// Points FS at a segment for the far_byte reads that follow. The compiler
-// never uses FS itself in this code, and volatile asm keeps the order.
-void use_far_segment(uint16_t segment) {
-    asm volatile("movw %0, %%fs" : : "r"(segment));
-}
-
-uint8_t far_byte(uint16_t offset) {
-    uint8_t byte;
-    asm volatile("movb %%fs:(%%bx), %0" : "=q"(byte) : "b"(offset));
-    return byte;
 }
 
 // Where the keys come from.
@@ -161,7 +80,7 @@ char *words[most_words + 1];
 
 } // namespace
 
-extern "C" [[noreturn]] void dos_main() {
+extern "C" void dos_main() {
     copy_program_path(program_path);
     unsigned tail_length = program_segment_prefix[tail_length_offset];
     if (tail_length > longest_tail)
@@ -240,41 +159,3 @@ const char *find_last_byte(const char *begin, const char *end, char byte) {
 }
 
 } // namespace platform
-
-// The compiler may call these even in freestanding code.
-extern "C" {
-
-void *memcpy(void *to, const void *from, unsigned long size) {
-    char *d = static_cast<char *>(to);
-    const char *s = static_cast<const char *>(from);
-    while (size-- != 0)
-        *d++ = *s++;
-    return to;
-}
-
-void *memmove(void *to, const void *from, unsigned long size) {
-    char *d = static_cast<char *>(to);
-    const char *s = static_cast<const char *>(from);
-    if (d < s)
-        return memcpy(to, from, size);
-    while (size-- != 0)
-        d[size] = s[size];
-    return to;
-}
-
-void *memset(void *to, int byte, unsigned long size) {
-    char *d = static_cast<char *>(to);
-    while (size-- != 0)
-        *d++ = static_cast<char>(byte);
-    return to;
-}
-
-int memcmp(const void *a, const void *b, unsigned long size) {
-    const unsigned char *x = static_cast<const unsigned char *>(a);
-    const unsigned char *y = static_cast<const unsigned char *>(b);
-    for (; size != 0; --size, ++x, ++y)
-        if (*x != *y)
-            return *x - *y;
-    return 0;
-}
-}

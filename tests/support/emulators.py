@@ -5,6 +5,8 @@ import contextlib
 import os
 import subprocess
 import tempfile
+import time
+import unittest
 
 DOSBOX_CONFIGURATION = """[sdl]
 output=surface
@@ -18,9 +20,12 @@ pcspeaker=false
 """
 
 
-def run_batch_in_dosbox(dosbox, drive, lines, time_limit):
+def run_batch_in_dosbox(dosbox, drive, lines, time_limit, progress=None):
     """Runs the batch lines in DOSBox with drive (a host folder) as C:. The
-    batch file ends with exit, without which DOSBox would never end."""
+    batch file ends with exit, without which DOSBox would never end. With
+    progress, a function whose value changes as the batch gets on, DOSBox is
+    ended once that value has stood still for time_limit seconds, and the
+    call gives False; otherwise it gives True once DOSBox has ended."""
     with open(os.path.join(drive, "RUN.BAT"), "wb") as f:
         f.write("".join(line + "\r\n" for line in lines + ["exit"]).encode("latin-1"))
     with tempfile.TemporaryDirectory() as folder:
@@ -28,21 +33,50 @@ def run_batch_in_dosbox(dosbox, drive, lines, time_limit):
         with open(configuration, "w") as f:
             f.write(DOSBOX_CONFIGURATION)
         environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-        subprocess.run([dosbox, "-conf", configuration, "-noconsole", "-c", "mount c " + drive,
-                        "-c", "c:", "-c", "RUN.BAT"], env=environment, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=time_limit)
+        child = subprocess.Popen([dosbox, "-conf", configuration, "-noconsole", "-c",
+                                  "mount c " + drive, "-c", "c:", "-c", "RUN.BAT"],
+                                 env=environment, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            if progress is None:
+                child.wait(timeout=time_limit)
+                return True
+            last, since = progress(), time.monotonic()
+            while child.poll() is None:
+                time.sleep(0.1)
+                now = progress()
+                if now != last:
+                    last, since = now, time.monotonic()
+                elif time.monotonic() - since > time_limit:
+                    return False
+            return True
+        finally:
+            child.kill()
+            child.wait()
+
+
+class WineDidNotStart(unittest.SkipTest):
+    """wine's own start failed twice (wineboot exit 53 is seen under load):
+    a fault of the machine, not of the program, so the test is skipped."""
 
 
 @contextlib.contextmanager
 def wine_prefix(time_limit=300):
     """A fresh wine prefix with wine's messages off, set in os.environ for as
-    long as the block runs; wine's server is ended afterwards."""
+    long as the block runs; wine's server is ended afterwards. A failed
+    first start of wine is tried once more, then raises WineDidNotStart."""
     saved = {name: os.environ.get(name) for name in ("WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES")}
     with tempfile.TemporaryDirectory() as prefix:
         os.environ.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
         try:
-            subprocess.run(["wineboot", "-i"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, timeout=time_limit, check=True)
+            for attempt in (1, 2):
+                booted = subprocess.run(["wineboot", "-i"], stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        timeout=time_limit)
+                if booted.returncode == 0:
+                    break
+                if attempt == 2:
+                    raise WineDidNotStart("wineboot ended with %d twice" % booted.returncode)
             yield prefix
         finally:
             subprocess.run(["wineserver", "-k"], timeout=time_limit)

@@ -22,7 +22,9 @@ from harness import report, describe_difference  # noqa: E402
 from emulators import run_batch_in_dosbox  # noqa: E402
 from testing import SKIPPED, find_tool  # noqa: E402
 
-TIME_LIMIT = 900
+# The longest a case may take; a case that takes longer has hung, fails by
+# name, and the cases after it run in a new start of DOSBox.
+CASE_TIME_LIMIT = 60
 DOS_INPUT = "INPUT.TXT"
 LONGEST_TAIL = 126
 DOSBOX_TAIL_BLANKS = 3
@@ -124,8 +126,8 @@ def batch_lines(number, case):
 
 
 def run_in_dosbox(dosbox, program, cases, drive):
+    """Runs the cases; gives the numbers of those that hung."""
     shutil.copy(program, os.path.join(drive, "VORLE.COM"))
-    lines = []
     for number, case in enumerate(cases):
         folder = os.path.join(drive, "T%03d" % number)
         os.mkdir(folder)
@@ -136,8 +138,23 @@ def run_in_dosbox(dosbox, program, cases, drive):
         # standard input, and the case would wait for ever.
         with open(os.path.join(folder, "KEYS.TXT"), "wb") as f:
             f.write(case["keys"])
-        lines += batch_lines(number, case)
-    run_batch_in_dosbox(dosbox, drive, lines, TIME_LIMIT)
+
+    def finished(number):
+        return os.path.exists(os.path.join(drive, "T%03d" % number, "STATUS.TXT"))
+
+    hung = []
+    start = 0
+    while start < len(cases):
+        lines = [line for number in range(start, len(cases))
+                 for line in batch_lines(number, cases[number])]
+        ended = run_batch_in_dosbox(dosbox, drive, lines, CASE_TIME_LIMIT,
+                                    progress=lambda: sum(map(finished, range(len(cases)))))
+        if ended:
+            break
+        stuck = next(n for n in range(start, len(cases)) if not finished(n))
+        hung.append(stuck)
+        start = stuck + 1
+    return hung
 
 
 def result_of(drive, number):
@@ -164,13 +181,15 @@ def main():
     with tempfile.TemporaryDirectory() as top:
         drive = os.path.join(top, "c")
         os.mkdir(drive)
-        run_in_dosbox(dosbox, program, cases, drive)
+        hung = run_in_dosbox(dosbox, program, cases, drive)
         passed = failed = 0
         for number, case in enumerate(cases):
             got, status = result_of(drive, number)
             expected_status = next(label for value, label in STATUS_STEPS if case["status"] >= value)
             problems = []
-            if got is None or status is None:
+            if number in hung:
+                problems.append("no end within %d s" % CASE_TIME_LIMIT)
+            elif got is None or status is None:
                 problems.append("the case did not run")
             else:
                 if got != case["expected"]:

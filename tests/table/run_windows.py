@@ -17,7 +17,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import table  # noqa: E402
 from harness import report  # noqa: E402
 from run_posix import run_table  # noqa: E402
-from emulators import wine_prefix  # noqa: E402
+from emulators import WineDidNotStart, wine_prefix  # noqa: E402
 from testing import SKIPPED, find_tool  # noqa: E402
 from before_wait import first_screenful_problem  # noqa: E402
 
@@ -35,20 +35,24 @@ def main():
             cases.append(case)
         else:
             left_out.append((case["name"], case["why_not_windows"]))
-    with wine_prefix():
-        # wine itself now and then fails to start a program (no output,
-        # status 1); such a case is run once more, and reported.
-        passed, failed = run_table([wine, program], cases, attempts=2)
-        # Keys from a pipe with nothing in it yet: what was written is out
-        # before the wait. Not a case of the table, which gives all keys at
-        # once.
-        with tempfile.TemporaryDirectory() as folder:
-            problem = first_screenful_problem([wine, program], folder)
-        if problem:
-            print("FAIL the first screenful is out before the wait for a key: " + problem)
-            failed += 1
-        else:
-            passed += 1
+    try:
+        with wine_prefix():
+            # wine itself now and then fails to start a program (no output,
+            # status 1); such a case is run once more, and reported.
+            passed, failed = run_table([wine, program], cases, attempts=2)
+            # Keys from a pipe with nothing in it yet: what was written is
+            # out before the wait. Not a case of the table, which gives all
+            # keys at once.
+            with tempfile.TemporaryDirectory() as folder:
+                problem = first_screenful_problem([wine, program], folder)
+    except WineDidNotStart as reason:
+        print("table on Windows: skipped, %s" % reason)
+        return SKIPPED
+    if problem:
+        print("FAIL the first screenful is out before the wait for a key: " + problem)
+        failed += 1
+    else:
+        passed += 1
     return report("Windows", passed, failed, left_out)
 
 

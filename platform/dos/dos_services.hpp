@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+// The DOS services that VORLE.COM calls, one thin wrapper each, with the
+// carry flag turned into the failure result. Each compiler writes them in
+// its own way (GCC's asm volatile in gcc/services.hpp, Open Watcom's
+// #pragma aux in watcom/services.hpp; the build puts the one folder on the
+// include path); what they do is the same:
+//
+//   void dos_display_output(char byte)         02h: the byte to standard
+//                                              output, with DOS's break check
+//   uint8_t dos_console_input()                07h: one code, no echo, no
+//                                              break check
+//   uint8_t dos_major_version()                30h
+//   int dos_open(const char *name)             3Dh/00h: a handle, or -1
+//   int dos_read(handle, char *buffer, count)  3Fh: the count read, or -1
+//   int dos_write(handle, const char *, count) 40h: the count written, or -1
+//   bool dos_close(handle)                     3Eh: false when it failed
+//   uint16_t device_information(handle)        44h/00h: DX, or 0 (a disk
+//                                              file) when it failed
+//   void dos_terminate(int status)             4Ch: does not return
+//   program_segment_prefix                     the PSP's 256 bytes, at
+//                                              offset 0 of the one segment
+//   void use_far_segment(uint16_t segment)     the segment that far_byte
+//   uint8_t far_byte(uint16_t offset)          reads from
+//
+// The program's entry is extern "C" dos_main(), which the start-up code of
+// each compiler calls once BSS is cleared.
+#pragma once
+
+#include "services.hpp"
+
+extern "C" void dos_main();

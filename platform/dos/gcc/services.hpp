@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: MIT
+// The INT 21h services of dos_services.hpp for g++ -m16: one asm volatile
+// wrapper each, with every input, output and clobbered register listed and
+// a "memory" clobber where DOS reads or writes through a pointer.
+#pragma once
+
+#include <stdint.h>
+
+// The program segment prefix, at offset 0 of the program's one segment
+// (vorle.ld places it there).
+extern "C" unsigned char program_segment_prefix[256];
+
+static inline void dos_display_output(char byte) {
+    uint16_t ax = 0x0200;
+    asm volatile("int $0x21" : "+a"(ax) : "d"(static_cast<uint16_t>(static_cast<uint8_t>(byte))));
+}
+
+static inline uint8_t dos_console_input() {
+    uint16_t ax = 0x0700;
+    asm volatile("int $0x21" : "+a"(ax));
+    return static_cast<uint8_t>(ax);
+}
+
+static inline uint8_t dos_major_version() {
+    uint16_t ax = 0x3000;
+    uint16_t bx, cx;
+    asm volatile("int $0x21" : "+a"(ax), "=b"(bx), "=c"(cx));
+    return static_cast<uint8_t>(ax);
+}
+
+// The services below report failure through the carry flag.
+
+static inline int dos_open(const char *name) {
+    uint16_t ax = 0x3D00;
+    bool failed;
+    asm volatile("int $0x21" : "=@ccc"(failed), "+a"(ax) : "d"(name) : "memory");
+    return failed ? -1 : ax;
+}
+
+// Functions 3Fh (read) and 40h (write) take the same registers and give
+// the count moved.
+static inline int dos_read_or_write(uint16_t function, uint16_t handle, const char *buffer,
+                                    uint16_t count) {
+    uint16_t ax = function;
+    bool failed;
+    asm volatile("int $0x21"
+                 : "=@ccc"(failed), "+a"(ax)
+                 : "b"(handle), "c"(count), "d"(buffer)
+                 : "memory");
+    return failed ? -1 : ax;
+}
+
+static inline int dos_read(uint16_t handle, char *buffer, uint16_t count) {
+    return dos_read_or_write(0x3F00, handle, buffer, count);
+}
+
+static inline int dos_write(uint16_t handle, const char *data, uint16_t count) {
+    return dos_read_or_write(0x4000, handle, data, count);
+}
+
+static inline bool dos_close(uint16_t handle) {
+    uint16_t ax = 0x3E00;
+    bool failed;
+    asm volatile("int $0x21" : "=@ccc"(failed), "+a"(ax) : "b"(handle));
+    return !failed;
+}
+
+// The device information word of a handle, 0 (a disk file) when it fails.
+static inline uint16_t device_information(uint16_t handle) {
+    uint16_t ax = 0x4400;
+    uint16_t dx;
+    bool failed;
+    asm volatile("int $0x21" : "=@ccc"(failed), "+a"(ax), "=d"(dx) : "b"(handle));
+    return failed ? 0 : dx;
+}
+
+[[noreturn]] static inline void dos_terminate(int status) {
+    asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x4C00 | (status & 0xFF))));
+    __builtin_unreachable();
+}
+
+// Points FS at a segment for the far_byte reads that follow. The compiler
+// never uses FS itself in this code, and volatile asm keeps the order.
+static inline void use_far_segment(uint16_t segment) {
+    asm volatile("movw %0, %%fs" : : "r"(segment));
+}
+
+static inline uint8_t far_byte(uint16_t offset) {
+    uint8_t byte;
+    asm volatile("movb %%fs:(%%bx), %0" : "=q"(byte) : "b"(offset));
+    return byte;
+}

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: MIT
+// The INT 21h services of dos_services.hpp for Open Watcom's wpp: one
+// #pragma aux wrapper each, with its registers in and out and "modify exact"
+// listing every register that DOS changes. After the call, sbb makes a
+// register all ones when the carry flag reports a failure.
+#pragma once
+
+#include <stdint.h>
+
+// The program segment prefix, at offset 0 of the program's one segment.
+static unsigned char *const program_segment_prefix = 0;
+
+static void dos_display_output(char byte);
+#pragma aux dos_display_output = \
+    "mov ah,2" \
+    "int 21h" \
+    __parm [__dl] __modify __exact [__ax];
+
+static uint8_t dos_console_input();
+#pragma aux dos_console_input = \
+    "mov ah,7" \
+    "int 21h" \
+    __value [__al] __modify __exact [__ax];
+
+static uint8_t dos_major_version();
+#pragma aux dos_major_version = \
+    "mov ax,3000h" \
+    "int 21h" \
+    __value [__al] __modify __exact [__ax __bx __cx];
+
+static int dos_open(const char *name);
+#pragma aux dos_open = \
+    "mov ax,3D00h" \
+    "int 21h" \
+    "sbb cx,cx" \
+    "or ax,cx" \
+    __parm [__dx] __value [__ax] __modify __exact [__ax __cx];
+
+static int dos_read(uint16_t handle, char *buffer, uint16_t count);
+#pragma aux dos_read = \
+    "mov ah,3Fh" \
+    "int 21h" \
+    "sbb cx,cx" \
+    "or ax,cx" \
+    __parm [__bx] [__dx] [__cx] __value [__ax] __modify __exact [__ax __cx];
+
+static int dos_write(uint16_t handle, const char *data, uint16_t count);
+#pragma aux dos_write = \
+    "mov ah,40h" \
+    "int 21h" \
+    "sbb cx,cx" \
+    "or ax,cx" \
+    __parm [__bx] [__dx] [__cx] __value [__ax] __modify __exact [__ax __cx];
+
+static bool dos_close(uint16_t handle);
+#pragma aux dos_close = \
+    "mov ah,3Eh" \
+    "int 21h" \
+    "sbb al,al" \
+    "inc al" \
+    __parm [__bx] __value [__al] __modify __exact [__ax];
+
+static uint16_t device_information(uint16_t handle);
+#pragma aux device_information = \
+    "mov ax,4400h" \
+    "int 21h" \
+    "sbb ax,ax" \
+    "not ax" \
+    "and dx,ax" \
+    __parm [__bx] __value [__dx] __modify __exact [__ax __dx];
+
+static void dos_terminate(int status);
+#pragma aux dos_terminate __aborts = \
+    "mov ah,4Ch" \
+    "int 21h" \
+    __parm [__al] __modify __exact [__ax];
+
+// The segment that far_byte reads from; a far pointer carries it.
+static uint16_t far_segment;
+
+static void use_far_segment(uint16_t segment) {
+    far_segment = segment;
+}
+
+static uint8_t far_byte(uint16_t offset) {
+    return *reinterpret_cast<const uint8_t __far *>(
+        (static_cast<unsigned long>(far_segment) << 16) | offset);
+}
