@@ -203,6 +203,18 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(s.wait(), 0)
         self.assertEqual(s.settings(), s.settings_before)
 
+    def forward_once_the_shell_has_its_settings_back(self, s):
+        """The job stopped by reading from the background: the shell puts
+        its own settings back and brings it forward; q ends the run, and the
+        settings are the shell's."""
+        self.assertEqual(int(s.next_report(b"stopped")), signal.SIGTTIN)
+        s.set_settings(s.settings_before)
+        s.bring_to_foreground()
+        self.wait_for_key_mode(s)
+        s.type(b"q")
+        self.assertEqual(s.wait(), 0)
+        self.assertEqual(s.settings(), s.settings_before)
+
     def wait_for_key_mode(self, s):
         deadline = time.monotonic() + TIME_LIMIT
         while s.settings()[3] & termios.ECHO:
@@ -359,13 +371,7 @@ class TerminalTest(unittest.TestCase):
         s = self.session(45, background=True, before_start_settings=lambda settings: with_changes(
             settings, iflag_off=termios.ICRNL, lflag_off=termios.ICANON | termios.ECHO))
         s.read_until(PROMPT)
-        self.assertEqual(int(s.next_report(b"stopped")), signal.SIGTTIN)
-        s.set_settings(s.settings_before)
-        s.bring_to_foreground()
-        self.wait_for_key_mode(s)
-        s.type(b"q")
-        self.assertEqual(s.wait(), 0)
-        self.assertEqual(s.settings(), s.settings_before)
+        self.forward_once_the_shell_has_its_settings_back(s)
 
     def test_a_job_that_can_never_come_forward_ends_with_255(self):
         for name, options in [
@@ -410,13 +416,7 @@ class TerminalTest(unittest.TestCase):
         s.set_settings(with_changes(s.settings_before, iflag_off=termios.ICRNL,
                                     lflag_off=termios.ICANON | termios.ECHO))
         s.continue_in_background()
-        self.assertEqual(int(s.next_report(b"stopped")), signal.SIGTTIN)
-        s.set_settings(s.settings_before)
-        s.bring_to_foreground()
-        self.wait_for_key_mode(s)
-        s.type(b"q")
-        self.assertEqual(s.wait(), 0)
-        self.assertEqual(s.settings(), s.settings_before)
+        self.forward_once_the_shell_has_its_settings_back(s)
 
     def test_a_background_job_stops_at_the_prompt_until_brought_forward(self):
         # With SIGTTOU ignored the system would let the job change the

@@ -12,20 +12,13 @@ set(VORLE_DOS_FLAGS
   -fno-move-loop-invariants -fno-if-conversion
   ${VORLE_WARNINGS} -I${PROJECT_SOURCE_DIR}/src -I${PROJECT_SOURCE_DIR}/platform/dos
   -I${PROJECT_SOURCE_DIR}/platform/dos/gcc)
-file(GLOB VORLE_DOS_GCC_HEADERS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/dos/gcc/*.hpp)
+file(GLOB VORLE_DOS_COMPILER_HEADERS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.hpp)
 set(VORLE_DOS_OBJECTS)
 foreach(source platform/dos/gcc/start.S ${VORLE_CORE_SOURCES} ${VORLE_DOS_SOURCES}
                platform/dos/gcc/runtime.cpp)
   get_filename_component(name ${source} NAME_WE)
   set(object ${PROJECT_BINARY_DIR}/dos/${name}.o)
-  add_custom_command(
-    OUTPUT ${object}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/dos
-    COMMAND ${CMAKE_CXX_COMPILER} ${VORLE_DOS_FLAGS} -c ${PROJECT_SOURCE_DIR}/${source}
-            -o ${object}
-    DEPENDS ${source} ${VORLE_DOS_HEADERS} ${VORLE_DOS_GCC_HEADERS}
-    COMMENT "Compiling ${source} for DOS"
-    VERBATIM)
+  vorle_dos_object(${source} ${object} ${CMAKE_CXX_COMPILER} ${VORLE_DOS_FLAGS} -c -o)
   list(APPEND VORLE_DOS_OBJECTS ${object})
 endforeach()
 set(VORLE_DOS_SCRIPT ${PROJECT_SOURCE_DIR}/platform/dos/gcc/vorle.ld)

@@ -15,7 +15,7 @@ message(STATUS "VORLE.COM is built with Open Watcom (${VORLE_WATCOM_ROOT}) for a
 set(VORLE_DOS_FLAGS -zq -bt=dos -ms -0 -oeirs -zp1 -s -zl -xd -za0x -w4 -we
     -i=${PROJECT_SOURCE_DIR}/src -i=${PROJECT_SOURCE_DIR}/platform/dos
     -i=${PROJECT_SOURCE_DIR}/platform/dos/watcom -i=${VORLE_WATCOM_ROOT}/h)
-file(GLOB VORLE_DOS_WATCOM_HEADERS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/dos/watcom/*.hpp)
+file(GLOB VORLE_DOS_COMPILER_HEADERS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.hpp)
 set(VORLE_DOS_OBJECTS)
 # The start-up first, so that its code is at 0100h.
 foreach(source platform/dos/watcom/start.asm ${VORLE_CORE_SOURCES} ${VORLE_DOS_SOURCES}
@@ -28,14 +28,8 @@ foreach(source platform/dos/watcom/start.asm ${VORLE_CORE_SOURCES} ${VORLE_DOS_S
   else()
     set(compile ${VORLE_WATCOM_WPP} ${VORLE_DOS_FLAGS})
   endif()
-  add_custom_command(
-    OUTPUT ${object}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/dos
-    COMMAND ${CMAKE_COMMAND} -E env WATCOM=${VORLE_WATCOM_ROOT}
-            ${compile} -fo=${object} ${PROJECT_SOURCE_DIR}/${source}
-    DEPENDS ${source} ${VORLE_DOS_HEADERS} ${VORLE_DOS_WATCOM_HEADERS}
-    COMMENT "Compiling ${source} for DOS with Open Watcom"
-    VERBATIM)
+  vorle_dos_object(${source} ${object} ${CMAKE_COMMAND} -E env WATCOM=${VORLE_WATCOM_ROOT}
+                   ${compile} -fo=)
   list(APPEND VORLE_DOS_OBJECTS ${object})
 endforeach()
 set(VORLE_DOS_LINK ${PROJECT_SOURCE_DIR}/platform/dos/watcom/vorle.lnk)
