@@ -76,6 +76,24 @@ class Paging:
         test.assertEqual(done.returncode, 0)
 
 
+class Readme(unittest.TestCase):
+    def test_its_layout_names_every_file_of_the_tree(self):
+        if not os.path.isdir(os.path.join(SOURCE, ".git")):
+            raise unittest.SkipTest("the source is not a git checkout")
+        tracked = run(["git", "-C", SOURCE, "ls-files"], check=True).stdout.decode().split()
+        with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        layout = readme[readme.index("## Layout"):readme.index("## Building")]
+        def named(path):
+            # A header goes with its source of the same name, as the layout
+            # says; the fuzzer's seeds are named as their folder.
+            name = os.path.basename(path)
+            return "/corpus/" in path or name in layout or (
+                name.endswith(".hpp") and name[:-len(".hpp")] + ".cpp" in layout)
+        missing = [path for path in tracked if not named(path)]
+        self.assertEqual(missing, [], "README.md's layout does not name these")
+
+
 class ManPage(unittest.TestCase):
     page = property(lambda self: os.path.join(BUILD, "vorle.1"))
 
