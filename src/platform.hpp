@@ -46,9 +46,12 @@ bool write_stream(const char *bytes, size_t length);
 bool output_is_character_device();
 
 // What read_key gives when there is no key: the keys have ended (end of
-// file, a closed standard input), or reading them failed.
+// file, a closed standard input), reading them failed, or the wait went on
+// after the program was stopped, on a terminal whose screen the shell has
+// written over meanwhile (the prompt is shown again).
 const int keys_ended = -1;
 const int key_read_failed = -2;
+const int key_wait_resumed = -3;
 
 // Reads one key code (0 to 255) without echo from standard input, or gives
 // keys_ended or key_read_failed. What follows the last key read stays for

@@ -31,6 +31,11 @@ progress::value pause_for_key(output_stream &stream) {
         const int key = platform::read_key();
         if (key == platform::key_read_failed)
             return progress::failed;
+        if (key == platform::key_wait_resumed) {
+            if (!write_message(stream, prompt))
+                return progress::failed;
+            continue;
+        }
         if (key == platform::keys_ended || key == 'q' || key == 'Q')
             return progress::ended;
         if (key == space_key)

@@ -132,7 +132,7 @@ int read_key() {
     if (!output_queue::write_all())
         return key_read_failed;
     const int key = os::read_terminal_key();
-    if (key < 0)
+    if (key == keys_ended || key == key_read_failed)
         os::leave_key_mode();
     return key;
 }

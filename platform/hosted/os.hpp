@@ -44,7 +44,8 @@ bool give_back_standard_input(size_t count);
 
 // Reads one key from the terminal or console, switching it to key mode (no
 // line editing, no echo) if it is not in it yet. Returns
-// platform::keys_ended or platform::key_read_failed when there is no key.
+// platform::keys_ended, platform::key_read_failed or
+// platform::key_wait_resumed when there is no key.
 int read_terminal_key();
 
 // Puts the terminal or console back as it was before key mode. Harmless

@@ -35,6 +35,9 @@ struct termios saved_settings;
 struct termios key_settings;
 volatile sig_atomic_t key_mode_on;
 volatile sig_atomic_t in_key_wait;
+// Set when the key wait goes on after a stop: the shell's job messages have
+// scrolled the prompt away meanwhile.
+volatile sig_atomic_t wait_resumed;
 
 bool same_settings(const struct termios &a, const struct termios &b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -187,8 +190,11 @@ void stop_by_signal(int signal_number) {
 // background that waits for the next touch of the terminal.
 void continue_after_stop(int) {
     const int saved_errno = errno;
-    if (in_key_wait && in_foreground())
-        save_settings_and_switch();
+    if (in_key_wait) {
+        wait_resumed = 1;
+        if (in_foreground())
+            save_settings_and_switch();
+    }
     errno = saved_errno;
 }
 
@@ -257,18 +263,28 @@ void install_signal_handlers() {
 }
 
 // What read_terminal_byte gives when no byte came within its time limit.
-constexpr int time_ran_out = -3;
-static_assert(time_ran_out != platform::keys_ended && time_ran_out != platform::key_read_failed,
+constexpr int time_ran_out = -4;
+static_assert(time_ran_out != platform::keys_ended && time_ran_out != platform::key_read_failed &&
+                  time_ran_out != platform::key_wait_resumed,
               "a result of its own");
 
 // Reads one byte from the terminal in key mode. Returns it, keys_ended at
 // the end of the keys, key_read_failed when the terminal fails or the job
-// can never come forward, and time_ran_out when time_limit_ms passed first.
+// can never come forward, key_wait_resumed after a stop, and time_ran_out
+// when time_limit_ms passed first.
 int read_terminal_byte(int time_limit_ms) {
     for (;;) {
         // A stop, or a start in the background, may have left key mode.
         if (!wait_for_foreground() || (!key_mode_on && !save_settings_and_switch()))
             return platform::key_read_failed;
+        // Back in the foreground after a stop, the prompt is shown again
+        // where the screen is the terminal; a redirected output's bytes
+        // stay as they are.
+        if (wait_resumed) {
+            wait_resumed = 0;
+            if (isatty(STDOUT_FILENO))
+                return platform::key_wait_resumed;
+        }
         const waited outcome = wait_for(STDIN_FILENO, POLLIN, time_limit_ms);
         if (outcome == waited::interrupted)
             continue;
@@ -307,6 +323,7 @@ int read_terminal_key() {
 }
 
 void leave_key_mode() {
+    wait_resumed = 0;
     if (!in_key_wait)
         return;
     restore_terminal();

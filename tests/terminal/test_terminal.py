@@ -274,18 +274,33 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(s.settings(), s.settings_before)
 
     def test_a_stop_at_the_prompt_restores_and_resumes(self):
-        s = self.session(45)
-        self.at_prompt(s)
-        s.signal(signal.SIGTSTP)
-        self.assertEqual(int(s.next_report(b"stopped")), signal.SIGTSTP)
-        self.assertEqual(s.settings(), s.settings_before)
-        s.signal(signal.SIGCONT)
-        self.wait_for_key_mode(s)
-        # In line mode the q would wait for an Enter; in key mode it ends the run.
-        s.type(b"q")
-        self.assertEqual(s.wait(), 0)
-        self.assertEqual(s.output, lines(1, 19) + PROMPT)
-        self.assertEqual(s.settings(), s.settings_before)
+        # Back from the stop, the prompt is shown again on the terminal,
+        # where the shell's job messages have scrolled it away; a redirected
+        # output's bytes stay as they are.
+        for output_file, expected in [(False, lines(1, 19) + PROMPT + PROMPT),
+                                      (True, b"".join(b"line %d\n" % n for n in range(1, 20))
+                                       + PROMPT)]:
+            with self.subTest(output_file=output_file):
+                s = self.session(45, output_file=output_file)
+                if output_file:
+                    self.wait_for_key_mode(s)
+                else:
+                    self.at_prompt(s)
+                s.signal(signal.SIGTSTP)
+                self.assertEqual(int(s.next_report(b"stopped")), signal.SIGTSTP)
+                self.assertEqual(s.settings(), s.settings_before)
+                s.signal(signal.SIGCONT)
+                self.wait_for_key_mode(s)
+                # In line mode the q would wait for an Enter; in key mode it
+                # ends the run.
+                s.type(b"q")
+                self.assertEqual(s.wait(), 0)
+                if output_file:
+                    with open(s.output_path, "rb") as f:
+                        self.assertEqual(f.read(), expected)
+                else:
+                    self.assertEqual(s.output, expected)
+                self.assertEqual(s.settings(), s.settings_before)
 
     def test_escape_sequences_are_dropped_whole(self):
         # Each is written in one write, as a terminal sends a key.
