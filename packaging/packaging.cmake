@@ -111,9 +111,33 @@ if(VORLE_WINDOWS)
     "${PROJECT_SOURCE_DIR}/LICENSE|LICENSE.txt|text")
 endif()
 
+# What the release will make, said at configure time, so that a missing
+# compiler does not leave a bundle out unseen.
+set(VORLE_RELEASE_MADE "the Debian package")
+set(VORLE_RELEASE_LEFT_OUT)
+foreach(bundle DOS Windows)
+  string(TOUPPER ${bundle} option)
+  if(VORLE_${option})
+    string(APPEND VORLE_RELEASE_MADE ", the ${bundle} zip")
+  else()
+    list(APPEND VORLE_RELEASE_LEFT_OUT "the ${bundle} zip (VORLE_${option} is off)")
+  endif()
+endforeach()
+message(STATUS "The release target makes ${VORLE_RELEASE_MADE}")
+if(VORLE_RELEASE_LEFT_OUT)
+  string(REPLACE ";" ", " left_out "${VORLE_RELEASE_LEFT_OUT}")
+  message(STATUS "The release target leaves out ${left_out}")
+endif()
+set(VORLE_RELEASE_REPORT COMMAND ${CMAKE_COMMAND} -E echo
+    "made the Debian package in ${VORLE_RELEASE_DIR}")
+foreach(bundle ${VORLE_BUNDLES})
+  list(APPEND VORLE_RELEASE_REPORT COMMAND ${CMAKE_COMMAND} -E echo "made ${bundle}")
+endforeach()
+
 add_custom_target(release
   COMMAND cpack -G DEB --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake -B ${VORLE_RELEASE_DIR}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${VORLE_RELEASE_DIR}/_CPack_Packages
+  ${VORLE_RELEASE_REPORT}
   DEPENDS ${VORLE_BUNDLES} vorle vorle_documents
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   COMMENT "Making the Debian package and the bundles in ${VORLE_RELEASE_DIR}")

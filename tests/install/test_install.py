@@ -188,7 +188,10 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(info.returncode, 0)
 
     def test_lintian_finds_no_error_or_warning(self):
-        done = run([need("lintian"), "--no-tag-display-limit", self.package])
+        # lintian leaves caches in TMPDIR: a folder of the test's own.
+        with tempfile.TemporaryDirectory() as folder:
+            done = run([need("lintian"), "--no-tag-display-limit", self.package],
+                       env=dict(os.environ, TMPDIR=folder))
         problems = [line for line in done.stdout.decode().splitlines()
                     if line.startswith(("E:", "W:"))]
         self.assertEqual(problems, [])

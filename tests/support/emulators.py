@@ -64,10 +64,20 @@ class WineDidNotStart(unittest.SkipTest):
 def wine_prefix(time_limit=300):
     """A fresh wine prefix with wine's messages off, set in os.environ for as
     long as the block runs; wine's server is ended afterwards. A failed
-    first start of wine is tried once more, then raises WineDidNotStart."""
-    saved = {name: os.environ.get(name) for name in ("WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES")}
-    with tempfile.TemporaryDirectory() as prefix:
-        os.environ.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    first start of wine is tried once more, then raises WineDidNotStart.
+    wine's menus and desktop entries (under HOME) and its temporary folders
+    (under TMPDIR) go into the prefix's folder, which is removed at the
+    end, so that the run leaves the home folder and /tmp as they were."""
+    names = ("WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "HOME", "TMPDIR")
+    saved = {name: os.environ.get(name) for name in names}
+    with tempfile.TemporaryDirectory() as folder:
+        prefix = os.path.join(folder, "prefix")
+        home = os.path.join(folder, "home")
+        temporary = os.path.join(folder, "tmp")
+        for made in (home, temporary):
+            os.mkdir(made)
+        os.environ.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
+                          HOME=home, TMPDIR=temporary)
         try:
             for attempt in (1, 2):
                 booted = subprocess.run(["wineboot", "-i"], stdin=subprocess.DEVNULL,

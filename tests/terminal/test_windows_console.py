@@ -31,10 +31,11 @@ class WindowsConsoleTest(unittest.TestCase):
         self.addCleanup(self.folder.cleanup)
         self.enterContext(wine_prefix())
         self.environment = dict(os.environ)
-        self.socket = "vorle-test-%d" % os.getpid()
+        # The server's socket in the test's own folder, removed with it.
+        self.socket = os.path.join(self.folder.name, "tmux-socket")
 
     def tmux(self, *words):
-        return subprocess.run(["tmux", "-L", self.socket] + list(words), env=self.environment,
+        return subprocess.run(["tmux", "-S", self.socket] + list(words), env=self.environment,
                               capture_output=True, timeout=TIME_LIMIT, check=True).stdout.decode()
 
     def screen(self):
@@ -56,7 +57,7 @@ class WindowsConsoleTest(unittest.TestCase):
             f.write(b"".join(b"line %d\r\n" % n for n in range(1, 46)))
         command = "wine '%s' '%s'; echo \"ended with $?\"; sleep %d" % (PROGRAM, path, TIME_LIMIT)
         self.tmux("new-session", "-d", "-x", "100", "-y", "50", command)
-        self.addCleanup(subprocess.run, ["tmux", "-L", self.socket, "kill-server"],
+        self.addCleanup(subprocess.run, ["tmux", "-S", self.socket, "kill-server"],
                         timeout=TIME_LIMIT)
 
         def prompt_after(last_line):
