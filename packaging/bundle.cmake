@@ -2,9 +2,7 @@
 # Makes a zip bundle: cmake -DOUTPUT=FILE.zip -DSTAGE=DIR -DITEMS=... -P bundle.cmake
 #
 # ITEMS is a list of SOURCE|NAME|KIND, joined with ^^: the file SOURCE goes into the bundle
-# as NAME, as it is (KIND binary), as text with CR LF line ends (text), or
-# rendered from a manual page into plain ASCII text of at most 79 columns
-# with CR LF line ends (manual, which needs groff).
+# as NAME, as it is (KIND binary) or as text with CR LF line ends (text).
 cmake_minimum_required(VERSION 3.16)
 
 string(REPLACE "^^" ";" items "${ITEMS}")
@@ -22,17 +20,7 @@ foreach(item IN LISTS items)
   if(kind STREQUAL "binary")
     configure_file(${source} ${target} COPYONLY)
   else()
-    if(kind STREQUAL "manual")
-      # -P-cbou: no escape sequences, overstrikes or underlines; LL: the
-      # line length that leaves column 80 free.
-      execute_process(COMMAND groff -man -Tascii -P-cbou -rLL=79n ${source}
-                      OUTPUT_VARIABLE content RESULT_VARIABLE failed)
-      if(failed)
-        message(FATAL_ERROR "groff could not render ${source}")
-      endif()
-    else()
-      file(READ ${source} content)
-    endif()
+    file(READ ${source} content)
     string(REPLACE "\r\n" "\n" content "${content}")
     string(REPLACE "\n" "\r\n" content "${content}")
     file(WRITE ${target} "${content}")

@@ -96,18 +96,21 @@ function(vorle_bundle name)
   set(VORLE_BUNDLES ${VORLE_BUNDLES} ${output} PARENT_SCOPE)
 endfunction()
 
+# Each bundle has the document of its own platform's users.
 if(VORLE_DOS)
   configure_file(packaging/dos/VORLE.LSM.in ${CMAKE_BINARY_DIR}/packaging/VORLE.LSM @ONLY)
+  configure_file(packaging/dos/VORLE.TXT.in ${CMAKE_BINARY_DIR}/packaging/VORLE.TXT @ONLY)
   vorle_bundle(dos
     "${CMAKE_BINARY_DIR}/VORLE.COM|BIN/VORLE.COM|binary"
-    "${CMAKE_BINARY_DIR}/vorle.1|DOC/VORLE/VORLE.TXT|manual"
+    "${CMAKE_BINARY_DIR}/packaging/VORLE.TXT|DOC/VORLE/VORLE.TXT|text"
     "${PROJECT_SOURCE_DIR}/LICENSE|DOC/VORLE/LICENSE.TXT|text"
     "${CMAKE_BINARY_DIR}/packaging/VORLE.LSM|APPINFO/VORLE.LSM|text")
 endif()
 if(VORLE_WINDOWS)
+  configure_file(packaging/windows/README.txt.in ${CMAKE_BINARY_DIR}/packaging/README.txt @ONLY)
   vorle_bundle(win64
-    "${CMAKE_BINARY_DIR}/windows/vorle.exe|vorle.exe|binary"
-    "${PROJECT_SOURCE_DIR}/README.md|README.txt|text"
+    "${CMAKE_BINARY_DIR}/windows/vorle-stripped.exe|vorle.exe|binary"
+    "${CMAKE_BINARY_DIR}/packaging/README.txt|README.txt|text"
     "${PROJECT_SOURCE_DIR}/LICENSE|LICENSE.txt|text")
 endif()
 

@@ -241,9 +241,19 @@ class DosBundle(unittest.TestCase):
     def test_its_texts_are_dos_text(self):
         for name in ["DOC/VORLE/VORLE.TXT", "DOC/VORLE/LICENSE.TXT", "APPINFO/VORLE.LSM"]:
             self.assertEqual(dos_text_problems(name, self.bundle.read(name)), [])
-        manual = self.bundle.read("DOC/VORLE/VORLE.TXT").decode()
-        self.assertIn("THE DOS PROGRAM", manual)
-        self.assertIn("Num Lock (0x51)", " ".join(manual.split()))
+
+    def test_its_document_speaks_to_dos_users(self):
+        document = " ".join(self.bundle.read("DOC/VORLE/VORLE.TXT").decode().split())
+        for said in ["C:\\BIN\\VORLE.COM", "SET PATH=", "VORLE README.TXT 25",
+                     "VORLE BIG.TXT < KEYS.TXT > OUT.TXT", "IF ERRORLEVEL", "ANSI.SYS", "NANSI",
+                     "DOSBox", "PgDn", "Alt+D", "< NUL"]:
+            self.assertIn(said, document)
+        # Nothing of the Unix manual's: its paths, its shell, its sections.
+        for unsaid in ["share/vorle", "printf", "cat(1)", "atoi", "User Commands"]:
+            self.assertNotIn(unsaid, document)
+        with open(os.path.join(BUILD, "CMakeCache.txt")) as f:
+            processor = "an 8086" if "VORLE_WATCOM_WPP:FILEPATH=/" in f.read() else "a 386"
+        self.assertIn("on %s or later" % processor, document)
 
     def test_its_entry_has_the_usual_fields(self):
         entry = self.bundle.read("APPINFO/VORLE.LSM").decode().split("\r\n")
@@ -287,6 +297,18 @@ class WindowsBundle(unittest.TestCase):
             data = self.bundle.read(name)
             self.assertTrue(data.endswith(b"\r\n"), name)
             self.assertEqual(data.replace(b"\r\n", b"").count(b"\n"), 0, name)
+        # The release's program has no symbols: a sixth of the build's size.
+        built = os.path.getsize(os.path.join(BUILD, "windows", "vorle.exe"))
+        self.assertLess(len(self.bundle.read("vorle.exe")), built // 3)
+
+    def test_its_document_speaks_to_windows_users(self):
+        document = " ".join(self.bundle.read("README.txt").decode().split())
+        for said in ["vorle notes.txt 30", "set PATH=%PATH%;C:\\Tools",
+                     "SetEnvironmentVariable", "%ERRORLEVEL%", "$LASTEXITCODE",
+                     "vorle big.txt < keys.txt > out.txt", "type keys.txt | vorle big.txt"]:
+            self.assertIn(said, document)
+        for unsaid in ["apt-get", "cmake", "```", "## "]:
+            self.assertNotIn(unsaid, document)
 
     def test_the_bundled_program_pages_its_readme_under_wine(self):
         wine = need("wine")
