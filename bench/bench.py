@@ -134,8 +134,14 @@ def rounds(builds, path, numlines, keys, output, runs, folder, keys_from_pipe):
     out_path = os.path.join(folder, "out")
     taken = []
     for run in range(runs + 1):
-        times = [timed(command, keys if command[0] != "cat" else None, output, out_path,
-                       keys_from_pipe and command[0] != "cat") for command in commands]
+        # Whatever runs first in a round runs behind the last round's
+        # writes (into a file, their writeback): the order turns each round.
+        order = [(n + run) % len(commands) for n in range(len(commands))]
+        times = [0.0] * len(commands)
+        for n in order:
+            command = commands[n]
+            times[n] = timed(command, keys if command[0] != "cat" else None, output, out_path,
+                             keys_from_pipe and command[0] != "cat")
         if run > 0:
             taken.append(times)
     if os.path.exists(out_path):

@@ -17,7 +17,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, __file__.rsplit("/", 2)[0] + "/support")
-from testing import SKIPPED  # noqa: E402
+from testing import SKIPPED, built_program  # noqa: E402
 
 LOAD_OFFSET = 0x100
 PASSED_PREFIXES = {0x26, 0x2E, 0x36, 0x3E, 0xF0, 0xF2, 0xF3}
@@ -71,7 +71,7 @@ def newer(code, text):
 
 
 def main():
-    program = sys.argv[1]
+    program = built_program(sys.argv[1], "Open Watcom or g++ for x86")
     map_path = sys.argv[2] if len(sys.argv) > 2 else None
     if map_path == "none":
         print("8086 check: skipped, VORLE.COM is the g++ build for a 386 (Open Watcom not found)")

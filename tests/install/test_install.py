@@ -49,9 +49,13 @@ def release(name):
     """The path of an artefact of the release target, which is made once."""
     global RELEASE
     if RELEASE is None:
+        # CPack's Debian package needs dpkg-deb and file.
+        need("dpkg-deb")
+        need("file")
         done = run(["cmake", "--build", BUILD, "--target", "release"])
         if done.returncode != 0:
-            raise AssertionError("the release target failed: %s" % done.stdout.decode()[-2000:])
+            raise AssertionError("the release target failed:\n%s\n%s" % (
+                done.stdout.decode()[-2000:], done.stderr.decode()[-2000:]))
         RELEASE = os.path.join(BUILD, "release")
     return os.path.join(RELEASE, name.replace("VERSION", project_version()))
 

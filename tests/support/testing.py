@@ -52,6 +52,18 @@ def skip_for_want(what):
     raise unittest.SkipTest("%s is missing" % what)
 
 
+def built_program(path, needs):
+    """The path of a program that the build makes only with a tool of its
+    own (needs names it); "none" when the build left it out, and then the
+    calling script is skipped, or fails in CI."""
+    if path != "none":
+        return path
+    if in_ci():
+        raise SystemExit("the build made no program: %s is missing, and CI needs it" % needs)
+    print("skipped: the build made no program, %s is missing" % needs)
+    sys.exit(SKIPPED)
+
+
 def run_suite():
     """Runs the calling module's unittest cases and exits with the status
     CTest reads: 1 if any failed, SKIPPED if none failed but some were

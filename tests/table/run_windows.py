@@ -18,13 +18,13 @@ import table  # noqa: E402
 from harness import report  # noqa: E402
 from run_posix import run_table  # noqa: E402
 from emulators import WineDidNotStart, wine_prefix  # noqa: E402
-from testing import SKIPPED, find_tool  # noqa: E402
+from testing import SKIPPED, built_program, find_tool  # noqa: E402
 from before_wait import first_screenful_problem  # noqa: E402
 
 
 
 def main():
-    program = os.path.abspath(sys.argv[1])
+    program = os.path.abspath(built_program(sys.argv[1], "mingw-w64 (x86_64-w64-mingw32-g++)"))
     wine = find_tool("wine")
     if wine is None:
         print("table on Windows: skipped, wine not found")

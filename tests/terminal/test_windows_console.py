@@ -88,5 +88,6 @@ class WindowsConsoleTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    PROGRAM = os.path.abspath(testing.built_program(sys.argv.pop(1),
+                                                    "mingw-w64 (x86_64-w64-mingw32-g++)"))
     testing.run_suite()
