@@ -54,8 +54,12 @@ def skip_for_want(what):
 
 def built_program(path, needs):
     """The path of a program that the build makes only with a tool of its
-    own (needs names it); "none" when the build left it out, and then the
-    calling script is skipped, or fails in CI."""
+    own (needs names it). "off" when the build was told to leave it out, and
+    then the calling script is skipped; "none" when the tool is missing, and
+    then it is skipped, or fails in CI."""
+    if path == "off":
+        print("skipped: the build was told to leave the program out")
+        sys.exit(SKIPPED)
     if path != "none":
         return path
     if in_ci():
