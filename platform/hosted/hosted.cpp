@@ -26,12 +26,14 @@ struct input_state {
 };
 
 // Where the keys come from, and those read ahead from a disk file that were
-// not yet used: key_buffer[next, count).
+// not yet used: key_buffer[next, count). Of keys from elsewhere, ready are
+// known to be there, so that reading them waits for no writer.
 struct key_source {
     bool known = false;
     os::key_input kind = os::key_input::other;
     size_t next = 0;
     size_t count = 0;
+    size_t ready = 0;
 };
 
 // The process has one input and one standard input; each run of the pager
@@ -62,8 +64,12 @@ int next_redirected_key() {
     if (keys.kind == os::key_input::closed)
         return platform::keys_ended;
     if (keys.kind != os::key_input::disk_file) {
-        if (!os::standard_input_is_ready() && !output_queue::write_all())
+        if (keys.ready == 0)
+            keys.ready = os::standard_input_bytes_ready();
+        if (keys.ready == 0 && !output_queue::write_all())
             return platform::key_read_failed;
+        if (keys.ready > 0)
+            --keys.ready;
         char key;
         return key_or_end(os::read_standard_input(&key, 1), &key);
     }

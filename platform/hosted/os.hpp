@@ -34,9 +34,10 @@ key_input standard_input_kind();
 // Returns the count, 0 at its end, or -1 on an error.
 long read_standard_input(char *buffer, size_t size);
 
-// Whether a read of standard input would give bytes, or its end, at once,
-// without waiting for a writer. False when it cannot tell.
-bool standard_input_is_ready();
+// How many bytes reads of standard input can give at once, without waiting
+// for a writer: at least 1 when a read would give bytes or their end at
+// once, 0 when it would wait or the system cannot tell.
+size_t standard_input_bytes_ready();
 
 // Moves a standard input that is a disk file back by count bytes, so that
 // they are read again by whoever reads it next. Returns false if it cannot.

@@ -8,6 +8,10 @@
 //   fcntl F_GETPIPE_SZ, F_SETPIPE_SZ a larger pipe on standard output (Linux)
 //   poll                             waits where a parent left a descriptor
 //                                    non-blocking
+//   ioctl FIONREAD, poll             how many keys a pipe holds, before a
+//                                    read that would wait
+//   lseek                            keys read ahead from a file, given
+//                                    back at the end
 #include "os.hpp"
 #include "pager.hpp"
 #include "wait_for.hpp"
@@ -15,6 +19,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <termios.h>
@@ -116,8 +121,15 @@ long read_standard_input(char *buffer, size_t size) {
     return read_waiting(STDIN_FILENO, buffer, size);
 }
 
-bool standard_input_is_ready() {
-    return wait_for(STDIN_FILENO, POLLIN, 0) == waited::ready;
+size_t standard_input_bytes_ready() {
+#ifdef FIONREAD
+    // Pipes, FIFOs and sockets tell how much they hold, so that one ioctl
+    // stands for the polls of many keys.
+    int holds = 0;
+    if (ioctl(STDIN_FILENO, FIONREAD, &holds) == 0 && holds > 0)
+        return static_cast<size_t>(holds);
+#endif
+    return wait_for(STDIN_FILENO, POLLIN, 0) == waited::ready ? 1 : 0;
 }
 
 bool give_back_standard_input(size_t count) {

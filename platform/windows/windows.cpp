@@ -210,10 +210,12 @@ long read_standard_input(char *buffer, size_t size) {
     return read_file(keys, buffer, size);
 }
 
-bool standard_input_is_ready() {
+size_t standard_input_bytes_ready() {
     DWORD available = 0;
     return GetFileType(keys) == FILE_TYPE_PIPE &&
-           PeekNamedPipe(keys, nullptr, 0, nullptr, &available, nullptr) && available > 0;
+                   PeekNamedPipe(keys, nullptr, 0, nullptr, &available, nullptr)
+               ? available
+               : 0;
 }
 
 bool give_back_standard_input(size_t count) {

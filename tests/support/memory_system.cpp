@@ -102,8 +102,8 @@ long read_standard_input(char *buffer, size_t size) {
     return static_cast<long>(count);
 }
 
-bool standard_input_is_ready() {
-    return false;
+size_t standard_input_bytes_ready() {
+    return 0;
 }
 
 bool give_back_standard_input(size_t count) {
