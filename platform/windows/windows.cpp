@@ -16,12 +16,18 @@
 //                                        standard input is
 //   GetConsoleMode, SetConsoleMode       virtual-terminal output for the
 //                                        prompt; single keys without echo
+//   GetConsoleScreenBufferInfo,          whether the console shows escape
+//   WriteConsoleA, FillConsoleOutput*,   sequences as text, and then the
+//   SetConsoleCursorPosition,            prompt's reverse video by the
+//   SetConsoleTextAttribute              console's attributes
+//                                        (video_sequences.cpp)
 //   ReadConsoleInputA                    keys from a console
 //   SetConsoleCtrlHandler                puts the console's modes back when
 //                                        Ctrl-C or a close ends the program
 // No CRT stdio is used, so nothing translates line ends but the stream.
 #include "os.hpp"
 #include "pager.hpp"
+#include "video_sequences.hpp"
 #include "wide_text.hpp"
 
 #include <windows.h>
@@ -90,22 +96,103 @@ void restore_output_mode() {
         SetConsoleOutputCP(output_code_page_before);
 }
 
+// A console that shows escape sequences as text gets the prompt's reverse
+// video through its attributes. The attributes as they were are put back by
+// the sequence that ends reverse video, at the end, and by the control
+// handler: so they are global too.
+bool video_by_attributes;
+WORD attributes_before;
+volatile LONG attributes_changed;
+// A sequence that one write began and the next one may end.
+char held_sequence[8];
+size_t held_count;
+
+void restore_attributes() {
+    if (InterlockedExchange(&attributes_changed, 0))
+        SetConsoleTextAttribute(output, attributes_before);
+}
+
 BOOL WINAPI restore_on_control(DWORD) {
     restore_input_mode();
     restore_output_mode();
+    restore_attributes();
     return FALSE; // the default handler ends the program, at once
+}
+
+// Whether the console acts on escape sequences, which SetConsoleMode does
+// not tell: wine's window console takes the mode and shows them as text.
+// Saving and restoring the cursor moves nothing where they are acted on;
+// elsewhere the cells the sequences took are blanked again.
+bool console_acts_on_sequences() {
+    static const char harmless[] = "\0337\0338";
+    CONSOLE_SCREEN_BUFFER_INFO before, after;
+    DWORD written;
+    if (!GetConsoleScreenBufferInfo(output, &before) ||
+        !WriteConsoleA(output, harmless, sizeof harmless - 1, &written, nullptr) ||
+        !GetConsoleScreenBufferInfo(output, &after))
+        return true;
+    const LONG moved = (after.dwCursorPosition.Y - before.dwCursorPosition.Y) * before.dwSize.X +
+                       (after.dwCursorPosition.X - before.dwCursorPosition.X);
+    if (moved == 0)
+        return true;
+    const DWORD cells = moved > 0 ? static_cast<DWORD>(moved) : sizeof harmless - 1;
+    FillConsoleOutputCharacterA(output, ' ', cells, before.dwCursorPosition, &written);
+    FillConsoleOutputAttribute(output, before.wAttributes, cells, before.dwCursorPosition,
+                               &written);
+    SetConsoleCursorPosition(output, before.dwCursorPosition);
+    return false;
 }
 
 // From the start, so that escape sequences in the file's text are taken the
 // same way before the first prompt as after it.
 void enable_virtual_terminal() {
     DWORD mode;
-    if (GetConsoleMode(output, &mode) &&
-        SetConsoleMode(output,
+    if (!GetConsoleMode(output, &mode))
+        return;
+    if (SetConsoleMode(output,
                        mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
         output_mode_before = mode;
         InterlockedExchange(&output_mode_changed, 1);
     }
+    CONSOLE_SCREEN_BUFFER_INFO screen;
+    if (!GetConsoleScreenBufferInfo(output, &screen))
+        return;
+    attributes_before = screen.wAttributes;
+    video_by_attributes = !output_mode_changed || !console_acts_on_sequences();
+}
+
+bool write_console(const char *bytes, DWORD length) {
+    DWORD written = 0;
+    return length == 0 ||
+           (WriteFile(output, bytes, length, &written, nullptr) && written == length);
+}
+
+// Writes bytes to a console that shows escape sequences as text: the
+// prompt's two sequences become attributes, everything else is written as
+// it is. A sequence cut by the end of the bytes waits for the next write.
+bool write_by_attributes(const char *bytes, size_t length) {
+    const char *run = bytes;
+    for (const char *at = bytes; at != bytes + length; ++at) {
+        if (held_count == 0 && *at != '\033')
+            continue;
+        if (!write_console(run, static_cast<DWORD>(at - run)))
+            return false;
+        run = at + 1;
+        held_sequence[held_count++] = *at;
+        const video_sequence::value seen = match_video_sequence(held_sequence, held_count);
+        if (seen == video_sequence::begun && held_count < sizeof held_sequence)
+            continue;
+        if (seen == video_sequence::reverse_video) {
+            SetConsoleTextAttribute(output, reversed_attributes(attributes_before));
+            InterlockedExchange(&attributes_changed, 1);
+        } else if (seen == video_sequence::normal_video) {
+            restore_attributes();
+        } else if (!write_console(held_sequence, static_cast<DWORD>(held_count))) {
+            return false;
+        }
+        held_count = 0;
+    }
+    return write_console(run, static_cast<DWORD>(bytes + length - run));
 }
 
 // A key held with Alt (and not with Ctrl as well, which is AltGr on many
@@ -261,6 +348,8 @@ long write_standard_output(const output_part *parts, int count) {
         return 0;
     const DWORD wanted =
         parts->length > largest_transfer ? largest_transfer : static_cast<DWORD>(parts->length);
+    if (video_by_attributes)
+        return write_by_attributes(parts->bytes, wanted) ? static_cast<long>(wanted) : -1;
     DWORD written = 0;
     if (!WriteFile(output, parts->bytes, wanted, &written, nullptr) || written == 0)
         return -1;
@@ -283,6 +372,7 @@ int main() {
     enable_virtual_terminal();
     const int count = utf8_words();
     const int status = run_pager(count, words);
+    restore_attributes();
     restore_output_mode();
     return status;
 }

@@ -61,13 +61,15 @@ class WineDidNotStart(unittest.SkipTest):
 
 
 @contextlib.contextmanager
-def wine_prefix(time_limit=300):
+def wine_prefix(time_limit=300, under=()):
     """A fresh wine prefix with wine's messages off, set in os.environ for as
     long as the block runs; wine's server is ended afterwards. A failed
     first start of wine is tried once more, then raises WineDidNotStart.
     wine's menus and desktop entries (under HOME) and its temporary folders
     (under TMPDIR) go into the prefix's folder, which is removed at the
-    end, so that the run leaves the home folder and /tmp as they were."""
+    end, so that the run leaves the home folder and /tmp as they were.
+    under is a command that wineboot runs under (xvfb-run -a, for wine's
+    window console, which a prefix made without a display never opens)."""
     names = ("WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "HOME", "TMPDIR")
     saved = {name: os.environ.get(name) for name in names}
     with tempfile.TemporaryDirectory() as folder:
@@ -80,7 +82,7 @@ def wine_prefix(time_limit=300):
                           HOME=home, TMPDIR=temporary)
         try:
             for attempt in (1, 2):
-                booted = subprocess.run(["wineboot", "-i"], stdin=subprocess.DEVNULL,
+                booted = subprocess.run(list(under) + ["wineboot", "-i"], stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                         timeout=time_limit)
                 if booted.returncode == 0:

@@ -1,11 +1,16 @@
 # SPDX-License-Identifier: MIT
-"""vorle.exe on a console under wine, in a tmux pane:
-python3 test_windows_console.py VORLE.EXE
+"""vorle.exe on a console under wine:
+python3 test_windows_console.py VORLE.EXE CONSOLE_PROBE.EXE
 
-wine's console shows the prompt's escape sequences as they are, not as
-attributes, so this checks the text on the screen and the keys only. Every
-wait has a time limit; the tmux server and wine's server are ended at the
-end. Without wine or tmux the test is skipped, except in CI (VORLE_CI set).
+In a tmux pane, where wine's console hands the escape sequences to the
+terminal, it checks the text on the screen and the keys. In wine's window
+console under Xvfb, which takes the virtual-terminal mode and then shows
+the sequences as text, console_probe.exe reads the console's cells and
+attributes back: the prompt in reverse video by attributes, no sequence
+drawn, the erase line in the normal attributes, and the console's modes
+and attributes afterwards as they were. Every wait has a time limit; the
+tmux server, Xvfb and wine's server are ended at the end. Without wine,
+tmux or xvfb-run the test is skipped, except in CI (VORLE_CI set).
 """
 import os
 import subprocess
@@ -19,6 +24,7 @@ import testing  # noqa: E402
 from emulators import wine_prefix  # noqa: E402
 
 PROGRAM = None
+PROBE = None
 TIME_LIMIT = 60
 PROMPT_TEXT = testing.PROMPT_TEXT.decode()
 
@@ -87,7 +93,48 @@ class WindowsConsoleTest(unittest.TestCase):
         self.assertNotIn("line 40", last)
 
 
+class WindowConsoleTest(unittest.TestCase):
+    def test_the_prompt_is_in_reverse_video_where_the_console_shows_sequences(self):
+        xvfb_run = testing.need_tool("xvfb-run")
+        testing.need_tool("wine")
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        self.enterContext(wine_prefix(under=[xvfb_run, "-a"]))
+        with open(os.path.join(folder.name, "lines.txt"), "wb") as f:
+            f.write(b"".join(b"line %d\r\n" % n for n in range(1, 46)))
+        report = os.path.join(folder.name, "report.txt")
+        # The probe starts the program by its Windows path; wine's drive Z:
+        # is the root of the host.
+        program = "Z:" + PROGRAM.replace("/", "\\")
+        subprocess.run([xvfb_run, "-a", "wine", "wineconsole", PROBE, "report.txt", program,
+                        "lines.txt"],
+                       cwd=folder.name, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=TIME_LIMIT * 3)
+        with open(report) as f:
+            text = f.read()
+        lines = dict(line.split(" ", 1) for line in text.splitlines())
+        self.assertIn("prompt_attributes", lines, "no prompt was seen; the probe's report:\n" + text)
+        before = lines["before"]
+        normal = int(before.split()[-1], 16)
+        reverse = (normal & 0x0F) << 4 | (normal & 0xF0) >> 4
+
+        def cells(name, count):
+            return lines[name][:count], [int(a, 16) for a in lines[name + "_attributes"].split()][:count]
+
+        shown = PROMPT_TEXT + " "
+        chars, attributes = cells("prompt", len(shown) + 2)
+        self.assertEqual(chars, shown + "  ", "the prompt's row, no sequence drawn")
+        self.assertEqual(attributes[:len(shown)], [reverse] * len(shown))
+        chars, attributes = cells("erased", 47)
+        self.assertTrue(chars.startswith("line 20 "), chars)
+        self.assertEqual(attributes, [normal] * 47, "the erase line's cells are plain again")
+        self.assertTrue(lines["second"].startswith(shown))
+        self.assertEqual(lines["exit"], "0")
+        self.assertEqual(lines["after"], before, "the console's modes and attributes came back")
+
+
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(testing.built_program(sys.argv.pop(1),
                                                     "mingw-w64 (x86_64-w64-mingw32-g++)"))
+    PROBE = os.path.abspath(sys.argv.pop(1))
     testing.run_suite()
