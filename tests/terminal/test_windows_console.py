@@ -94,32 +94,39 @@ class WindowsConsoleTest(unittest.TestCase):
 
 
 class WindowConsoleTest(unittest.TestCase):
-    def test_the_prompt_is_in_reverse_video_where_the_console_shows_sequences(self):
+    def probe(self, line_count, keys, words):
+        """Runs vorle.exe WORDS in wine's window console under Xvfb, with a
+        file of line_count lines, the keys typed at its prompts; gives the
+        probe's report as a dict."""
         xvfb_run = testing.need_tool("xvfb-run")
         testing.need_tool("wine")
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
-        self.enterContext(wine_prefix(under=[xvfb_run, "-a"]))
         with open(os.path.join(folder.name, "lines.txt"), "wb") as f:
-            f.write(b"".join(b"line %d\r\n" % n for n in range(1, 46)))
-        report = os.path.join(folder.name, "report.txt")
+            f.write(b"".join(b"line %d\r\n" % n for n in range(1, line_count + 1)))
         # The probe starts the program by its Windows path; wine's drive Z:
         # is the root of the host.
         program = "Z:" + PROGRAM.replace("/", "\\")
-        subprocess.run([xvfb_run, "-a", "wine", "wineconsole", PROBE, "report.txt", program,
-                        "lines.txt"],
-                       cwd=folder.name, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=TIME_LIMIT * 3)
-        with open(report) as f:
+        subprocess.run([xvfb_run, "-a", "wine", "wineconsole", PROBE, "report.txt", keys, program]
+                       + words, cwd=folder.name, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=TIME_LIMIT * 3)
+        with open(os.path.join(folder.name, "report.txt")) as f:
             text = f.read()
-        lines = dict(line.split(" ", 1) for line in text.splitlines())
-        self.assertIn("prompt_attributes", lines, "no prompt was seen; the probe's report:\n" + text)
-        before = lines["before"]
-        normal = int(before.split()[-1], 16)
+        report = dict(line.split(" ", 1) for line in text.splitlines())
+        self.assertIn("after", report, "the probe's report:\n" + text)
+        return report
+
+    def test_the_prompt_is_in_reverse_video_where_the_console_shows_sequences(self):
+        with wine_prefix(under=[testing.need_tool("xvfb-run"), "-a"]):
+            report = self.probe(45, " q", ["lines.txt"])
+        normal = int(report["before"].split()[-1], 16)
         reverse = (normal & 0x0F) << 4 | (normal & 0xF0) >> 4
 
         def cells(name, count):
-            return lines[name][:count], [int(a, 16) for a in lines[name + "_attributes"].split()][:count]
+            self.assertIn(name + "_attributes", report, "no %s row was seen" % name)
+            return report[name][:count], [int(a, 16) for a in
+                                          report[name + "_attributes"].split()][:count]
 
         shown = PROMPT_TEXT + " "
         chars, attributes = cells("prompt", len(shown) + 2)
@@ -128,9 +135,21 @@ class WindowConsoleTest(unittest.TestCase):
         chars, attributes = cells("erased", 47)
         self.assertTrue(chars.startswith("line 20 "), chars)
         self.assertEqual(attributes, [normal] * 47, "the erase line's cells are plain again")
-        self.assertTrue(lines["second"].startswith(shown))
-        self.assertEqual(lines["exit"], "0")
-        self.assertEqual(lines["after"], before, "the console's modes and attributes came back")
+        self.assertTrue(report["second"].startswith(shown))
+        self.assertEqual(report["exit"], "0")
+
+    def test_the_console_modes_come_back_however_the_run_ends(self):
+        with wine_prefix(under=[testing.need_tool("xvfb-run"), "-a"]):
+            for name, line_count, keys, words, status in [
+                ("q", 45, " q", ["lines.txt"], 0),
+                ("the end of the file", 30, " ", ["lines.txt"], 0),
+                ("a file that cannot be opened", 0, "", ["missing.txt"], 1),
+            ]:
+                with self.subTest(name):
+                    report = self.probe(line_count, keys, words)
+                    self.assertEqual(report["exit"], str(status))
+                    self.assertEqual(report["after"], report["before"],
+                                     "the console's modes and attributes came back")
 
 
 if __name__ == "__main__":

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Runs a program in this console and reads the console back, for the tests
 // of vorle.exe on wine's window console:
-//   console_probe REPORT PROGRAM [WORDS...]
-// It waits for the first prompt, writes its row's characters and attributes
-// to REPORT, types a space, waits for the second prompt and writes the row
-// where the first one stood, types q, and writes the program's exit status
-// and the console's modes and attributes before and after the run. Every
-// wait has a time limit.
+//   console_probe REPORT KEYS PROGRAM [WORDS...]
+// With KEYS it waits for the first prompt, writes its row's characters and
+// attributes to REPORT, and types the first key; with a second key it waits
+// for the second prompt, writes the row where the first one stood and the
+// second prompt's row, and types it. Then it writes the program's exit
+// status and the console's modes and attributes before and after the run.
+// Every wait has a time limit.
 #include <windows.h>
 
 #include <stdio.h>
@@ -98,8 +99,9 @@ void report_console(FILE *report, const char *name) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 3)
+    if (argc < 4)
         return 2;
+    const char *const keys = argv[2];
     // The console itself, whatever the standard handles that wine passed
     // on; the program gets it as its standard input, output and error.
     SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
@@ -113,7 +115,7 @@ int main(int argc, char **argv) {
         return 2;
     report_console(report, "before");
     char command[4096] = "";
-    for (int n = 2; n < argc; ++n) {
+    for (int n = 3; n < argc; ++n) {
         strncat(command, "\"", sizeof command - strlen(command) - 1);
         strncat(command, argv[n], sizeof command - strlen(command) - 1);
         strncat(command, "\" ", sizeof command - strlen(command) - 1);
@@ -132,13 +134,17 @@ int main(int argc, char **argv) {
         fclose(report);
         return 2;
     }
-    const SHORT first = wait_for_prompt(0);
-    report_row(report, "prompt", first);
-    type_key(' ');
-    const SHORT second = first < 0 ? -1 : wait_for_prompt(first + 1);
-    report_row(report, "erased", first);
-    report_row(report, "second", second);
-    type_key('q');
+    if (keys[0] != '\0') {
+        const SHORT first = wait_for_prompt(0);
+        report_row(report, "prompt", first);
+        type_key(keys[0]);
+        if (keys[1] != '\0') {
+            const SHORT second = first < 0 ? -1 : wait_for_prompt(first + 1);
+            report_row(report, "erased", first);
+            report_row(report, "second", second);
+            type_key(keys[1]);
+        }
+    }
     DWORD status = 0;
     if (WaitForSingleObject(child.hProcess, time_limit_ms) != WAIT_OBJECT_0) {
         TerminateProcess(child.hProcess, 1);
