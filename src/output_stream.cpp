@@ -12,14 +12,18 @@ bool flush_stream(output_stream &stream) {
 
 namespace {
 
-// Copies [begin, end) into the buffer, which goes out each time it is full.
-// held is the stream's count, which the caller keeps in a local: the
-// buffer's bytes could alias the count, which would then be reloaded after
-// every byte. A failed write is remembered in the stream; the bytes behind
-// it are lost.
+// Copies [begin, end) into the buffer, as much at a time as fits, and the
+// buffer goes out each time it is full. held is the stream's count, which
+// the caller keeps in a local. A failed write is remembered in the stream;
+// the bytes behind it are lost.
 void put(output_stream &stream, unsigned &held, const char *begin, const char *end) {
-    for (; begin != end; ++begin) {
-        stream.buffer[held++] = *begin;
+    while (begin != end) {
+        size_t piece = stream_buffer_size - held;
+        if (piece > static_cast<size_t>(end - begin))
+            piece = static_cast<size_t>(end - begin);
+        platform::copy_bytes(stream.buffer + held, begin, piece);
+        held += static_cast<unsigned>(piece);
+        begin += piece;
         if (held == stream_buffer_size) {
             stream.held = static_cast<uint16_t>(held);
             flush_stream(stream);
@@ -32,13 +36,18 @@ const char carriage_return = '\r';
 
 } // namespace
 
-bool write_message(output_stream &stream, const char *message) {
-    if (stream.kind == output_stream::target::unknown)
-        stream.kind = platform::output_is_character_device() ? output_stream::target::device
-                                                             : output_stream::target::other;
+bool write_zero_terminated_message(output_stream &stream, const char *message) {
     const char *end = message;
     while (*end != '\0')
         ++end;
+    return write_message(stream, message, static_cast<size_t>(end - message));
+}
+
+bool write_message(output_stream &stream, const char *message, size_t length) {
+    if (stream.kind == output_stream::target::unknown)
+        stream.kind = platform::output_is_character_device() ? output_stream::target::device
+                                                             : output_stream::target::other;
+    const char *const end = message + length;
     unsigned held = stream.held;
     // The message goes out in runs that each begin at the start or at a
     // line feed, which gets its CR first.

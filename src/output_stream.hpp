@@ -7,6 +7,7 @@
 // that goes out when it is full and at the end.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 const unsigned stream_buffer_size = 512;
@@ -30,9 +31,12 @@ inline void open_stream(output_stream &stream) {
     stream.failed = false;
 }
 
-// Writes a zero-terminated message. Returns false once any write of the
-// stream has failed.
-bool write_message(output_stream &stream, const char *message);
+// Writes the message [message, message + length). Returns false once any
+// write of the stream has failed.
+bool write_message(output_stream &stream, const char *message, size_t length);
+
+// Writes a zero-terminated message, as write_message does.
+bool write_zero_terminated_message(output_stream &stream, const char *message);
 
 // Writes out what the stream holds, as at the end of the run.
 bool flush_stream(output_stream &stream);

@@ -27,14 +27,15 @@ const char *const usage_lines[] = {
 
 bool write_usage(output_stream &stream) {
     for (unsigned n = 0; n != sizeof usage_lines / sizeof *usage_lines; ++n)
-        if (!write_message(stream, usage_lines[n]))
+        if (!write_zero_terminated_message(stream, usage_lines[n]))
             return false;
     return true;
 }
 
 bool write_open_failure(output_stream &stream, const char *name) {
-    return write_message(stream, "Can't open file: ") && write_message(stream, name) &&
-           write_message(stream, "\n");
+    return write_zero_terminated_message(stream, "Can't open file: ") &&
+           write_zero_terminated_message(stream, name) &&
+           write_zero_terminated_message(stream, "\n");
 }
 
 // The run's state: the stream, the screenful count, and what the display

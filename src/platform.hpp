@@ -69,6 +69,10 @@ const char *find_byte(const char *begin, const char *end, char byte);
 // Returns the last position in [begin, end) that holds byte, or end.
 const char *find_last_byte(const char *begin, const char *end, char byte);
 
+// Copies count bytes from from to to, which do not overlap. The stream
+// copies every message through it, so each platform gives its fastest form.
+void copy_bytes(char *to, const char *from, size_t count);
+
 // find_last_byte for a platform that has no faster way of its own.
 inline const char *find_last_byte_one_at_a_time(const char *begin, const char *end, char byte) {
     for (const char *at = end; at != begin;)

@@ -25,14 +25,14 @@ uint16_t next_pause(uint16_t counter, uint16_t screenful_size) {
 }
 
 progress::value pause_for_key(output_stream &stream) {
-    if (!write_message(stream, prompt))
+    if (!write_message(stream, prompt, sizeof prompt - 1))
         return progress::failed;
     for (;;) {
         const int key = platform::read_key();
         if (key == platform::key_read_failed)
             return progress::failed;
         if (key == platform::key_wait_resumed) {
-            if (!write_message(stream, prompt))
+            if (!write_message(stream, prompt, sizeof prompt - 1))
                 return progress::failed;
             continue;
         }
@@ -41,5 +41,6 @@ progress::value pause_for_key(output_stream &stream) {
         if (key == space_key)
             break;
     }
-    return write_message(stream, erase_line) ? progress::go_on : progress::failed;
+    return write_message(stream, erase_line, sizeof erase_line - 1) ? progress::go_on
+                                                                    : progress::failed;
 }

@@ -154,6 +154,10 @@ const char *find_byte(const char *begin, const char *end, char byte) {
     return begin;
 }
 
+void copy_bytes(char *to, const char *from, size_t count) {
+    move_bytes(to, from, static_cast<uint16_t>(count));
+}
+
 const char *find_last_byte(const char *begin, const char *end, char byte) {
     return find_last_byte_one_at_a_time(begin, end, byte);
 }

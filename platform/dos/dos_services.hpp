@@ -21,6 +21,9 @@
 //                                              offset 0 of the one segment
 //   void use_far_segment(uint16_t segment)     the segment that far_byte
 //   uint8_t far_byte(uint16_t offset)          reads from
+//   void move_bytes(char *to, const char *from, count)
+//                                              rep movsb, within the one
+//                                              segment (ES = DS)
 //
 // The program's entry is extern "C" dos_main(), which the start-up code of
 // each compiler calls once BSS is cleared.

@@ -161,6 +161,10 @@ const char *find_byte(const char *begin, const char *end, char byte) {
     return found != nullptr ? static_cast<const char *>(found) : end;
 }
 
+void copy_bytes(char *to, const char *from, size_t count) {
+    memcpy(to, from, count);
+}
+
 const char *find_last_byte(const char *begin, const char *end, char byte) {
 #if defined(__GLIBC__) || defined(__linux__)
     // memrchr is not standard C, but glibc and musl give it, vectorised.

@@ -81,6 +81,10 @@ static inline uint16_t device_information(uint16_t handle) {
 
 // Points FS at a segment for the far_byte reads that follow. The compiler
 // never uses FS itself in this code, and volatile asm keeps the order.
+static inline void move_bytes(char *to, const char *from, uint16_t count) {
+    asm volatile("rep movsb" : "+D"(to), "+S"(from), "+c"(count) : : "memory");
+}
+
 static inline void use_far_segment(uint16_t segment) {
     asm volatile("movw %0, %%fs" : : "r"(segment));
 }

@@ -75,6 +75,15 @@ static void dos_terminate(int status);
     "int 21h" \
     __parm [__al] __modify __exact [__ax];
 
+// The code may have left ES elsewhere (far_byte loads it): the copy is
+// within DS.
+static void move_bytes(char *to, const char *from, uint16_t count);
+#pragma aux move_bytes = \
+    "push ds" \
+    "pop es" \
+    "rep movsb" \
+    __parm [__di] [__si] [__cx] __modify __exact [__di __si __cx __es];
+
 // The segment that far_byte reads from; a far pointer carries it.
 static uint16_t far_segment;
 
