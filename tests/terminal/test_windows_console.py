@@ -111,7 +111,7 @@ class WindowConsoleTest(unittest.TestCase):
                        + words, cwd=folder.name, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                        timeout=TIME_LIMIT * 3)
-        with open(os.path.join(folder.name, "report.txt")) as f:
+        with open(os.path.join(folder.name, "report.txt"), encoding="utf-8") as f:
             text = f.read()
         report = dict(line.split(" ", 1) for line in text.splitlines())
         self.assertIn("after", report, "the probe's report:\n" + text)
@@ -120,7 +120,7 @@ class WindowConsoleTest(unittest.TestCase):
     def test_the_prompt_is_in_reverse_video_where_the_console_shows_sequences(self):
         with wine_prefix(under=[testing.need_tool("xvfb-run"), "-a"]):
             report = self.probe(45, " q", ["lines.txt"])
-        normal = int(report["before"].split()[-1], 16)
+        normal = int(report["before"].split()[5], 16)
         reverse = (normal & 0x0F) << 4 | (normal & 0xF0) >> 4
 
         def cells(name, count):
@@ -144,12 +144,17 @@ class WindowConsoleTest(unittest.TestCase):
                 ("q", 45, " q", ["lines.txt"], 0),
                 ("the end of the file", 30, " ", ["lines.txt"], 0),
                 ("a file that cannot be opened", 0, "", ["missing.txt"], 1),
+                ("a name outside ASCII that cannot be opened", 0, "", ["жж-файл.txt"], 1),
             ]:
                 with self.subTest(name):
                     report = self.probe(line_count, keys, words)
                     self.assertEqual(report["exit"], str(status))
+                    if status == 1:
+                        # The message names the file as typed, in UTF-8 taken
+                        # for the message and put back.
+                        self.assertEqual(report.get("message"), "Can't open file: " + words[0])
                     self.assertEqual(report["after"], report["before"],
-                                     "the console's modes and attributes came back")
+                                     "the console's modes, attributes and code page came back")
 
 
 if __name__ == "__main__":

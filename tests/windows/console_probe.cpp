@@ -6,12 +6,14 @@
 // attributes to REPORT, and types the first key; with a second key it waits
 // for the second prompt, writes the row where the first one stood and the
 // second prompt's row, and types it. Then it writes the program's exit
-// status and the console's modes and attributes before and after the run.
-// Every wait has a time limit.
+// status, the row that holds the open-failure message (in UTF-8) if there
+// is one, and the console's modes and attributes before and after the run.
+// Every wait has a time limit. The words are taken and passed on in UTF-16.
 #include <windows.h>
 
 #include <stdio.h>
 #include <string.h>
+#include <wchar.h>
 
 namespace {
 
@@ -85,6 +87,32 @@ void report_row(FILE *report, const char *name, SHORT row) {
     fprintf(report, "\n");
 }
 
+// The first row that begins with the open-failure message, in UTF-8.
+void report_message(FILE *report) {
+    const wchar_t message[] = L"Can't open file: ";
+    for (SHORT row = 0; row < most_rows; ++row) {
+        CHAR_INFO cells[row_cells];
+        const COORD size = {row_cells, 1}, origin = {0, 0};
+        SMALL_RECT area = {0, row, row_cells - 1, row};
+        if (!ReadConsoleOutputW(screen, cells, size, origin, &area))
+            return;
+        wchar_t text[row_cells + 1];
+        for (SHORT n = 0; n < row_cells; ++n)
+            text[n] = cells[n].Char.UnicodeChar;
+        text[row_cells] = L'\0';
+        if (wcsncmp(text, message, wcslen(message)) != 0)
+            continue;
+        SHORT end = row_cells;
+        while (end > 0 && text[end - 1] == L' ')
+            --end;
+        text[end] = L'\0';
+        char utf8[4 * row_cells];
+        WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
+        fprintf(report, "message %s\n", utf8);
+        return;
+    }
+}
+
 void report_console(FILE *report, const char *name) {
     DWORD input_mode = 0, output_mode = 0;
     CONSOLE_SCREEN_BUFFER_INFO info;
@@ -92,16 +120,17 @@ void report_console(FILE *report, const char *name) {
     GetConsoleMode(keyboard, &input_mode);
     GetConsoleMode(screen, &output_mode);
     GetConsoleScreenBufferInfo(screen, &info);
-    fprintf(report, "%s input %lx output %lx attributes %x\n", name, input_mode, output_mode,
-            info.wAttributes);
+    fprintf(report, "%s input %lx output %lx attributes %x code page %u\n", name, input_mode,
+            output_mode, info.wAttributes, GetConsoleOutputCP());
 }
 
 } // namespace
 
-int main(int argc, char **argv) {
+int wmain(int argc, wchar_t **argv) {
     if (argc < 4)
         return 2;
-    const char *const keys = argv[2];
+    char keys[16];
+    WideCharToMultiByte(CP_UTF8, 0, argv[2], -1, keys, sizeof keys, nullptr, nullptr);
     // The console itself, whatever the standard handles that wine passed
     // on; the program gets it as its standard input, output and error.
     SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
@@ -110,17 +139,18 @@ int main(int argc, char **argv) {
     keyboard =
         CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     &inherited, OPEN_EXISTING, 0, nullptr);
-    FILE *report = fopen(argv[1], "w");
+    FILE *report = _wfopen(argv[1], L"w");
     if (report == nullptr)
         return 2;
     report_console(report, "before");
-    char command[4096] = "";
+    const size_t room = 4096;
+    wchar_t command[room] = L"";
     for (int n = 3; n < argc; ++n) {
-        strncat(command, "\"", sizeof command - strlen(command) - 1);
-        strncat(command, argv[n], sizeof command - strlen(command) - 1);
-        strncat(command, "\" ", sizeof command - strlen(command) - 1);
+        wcsncat(command, L"\"", room - wcslen(command) - 1);
+        wcsncat(command, argv[n], room - wcslen(command) - 1);
+        wcsncat(command, L"\" ", room - wcslen(command) - 1);
     }
-    STARTUPINFOA start;
+    STARTUPINFOW start;
     memset(&start, 0, sizeof start);
     start.cb = sizeof start;
     start.dwFlags = STARTF_USESTDHANDLES;
@@ -128,7 +158,7 @@ int main(int argc, char **argv) {
     start.hStdOutput = screen;
     start.hStdError = screen;
     PROCESS_INFORMATION child;
-    if (!CreateProcessA(nullptr, command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start,
+    if (!CreateProcessW(nullptr, command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start,
                         &child)) {
         fprintf(report, "not started %lu\n", GetLastError());
         fclose(report);
@@ -152,6 +182,7 @@ int main(int argc, char **argv) {
     }
     GetExitCodeProcess(child.hProcess, &status);
     fprintf(report, "exit %lu\n", status);
+    report_message(report);
     report_console(report, "after");
     fclose(report);
     return 0;
