@@ -145,10 +145,23 @@ class WindowConsoleTest(unittest.TestCase):
                 ("the end of the file", 30, " ", ["lines.txt"], 0),
                 ("a file that cannot be opened", 0, "", ["missing.txt"], 1),
                 ("a name outside ASCII that cannot be opened", 0, "", ["жж-файл.txt"], 1),
+                # A Ctrl-C typed at the prompt is a key, and dropped.
+                ("Ctrl-C at the prompt, then q", 45, "^Cq", ["lines.txt"], 0),
+                # A Ctrl-C event while the text is written ends the program at
+                # once, well before its first prompt; wine gives it the status
+                # 0 (Windows gives STATUS_CONTROL_C_EXIT).
+                ("Ctrl-C while the text is written", 100000, "break", ["lines.txt", "32767"],
+                 None),
             ]:
                 with self.subTest(name):
                     report = self.probe(line_count, keys, words)
-                    self.assertEqual(report["exit"], str(status))
+                    self.assertNotIn("no_end", report, "the program did not end")
+                    if "^C" in keys:
+                        self.assertEqual(report.get("running"), "1", "Ctrl-C ended the display")
+                    if status is None:
+                        self.assertNotIn("prompt", report)
+                    else:
+                        self.assertEqual(report["exit"], str(status))
                     if status == 1:
                         # The message names the file as typed, in UTF-8 taken
                         # for the message and put back.

@@ -3,9 +3,12 @@
 // of vorle.exe on wine's window console:
 //   console_probe REPORT KEYS PROGRAM [WORDS...]
 // With KEYS it waits for the first prompt, writes its row's characters and
-// attributes to REPORT, and types the first key; with a second key it waits
-// for the second prompt, writes the row where the first one stood and the
-// second prompt's row, and types it. Then it writes the program's exit
+// attributes to REPORT, and types the keys in turn ("^C" stands for
+// Ctrl-C): after a space it waits for the second prompt and writes the row
+// where the first one stood and the second prompt's row; after any other
+// key but the last it waits a moment and writes whether the program still
+// runs. KEYS "break" sends a Ctrl-C event to the console at once instead,
+// while the program writes its text. Then it writes the program's exit
 // status, the row that holds the open-failure message (in UTF-8) if there
 // is one, and the console's modes and attributes before and after the run.
 // Every wait has a time limit. The words are taken and passed on in UTF-16.
@@ -61,14 +64,17 @@ SHORT wait_for_prompt(SHORT after_row) {
 }
 
 void type_key(char key) {
+    const bool control = key == 3;
     INPUT_RECORD records[2];
     memset(records, 0, sizeof records);
     for (int n = 0; n < 2; ++n) {
         records[n].EventType = KEY_EVENT;
         records[n].Event.KeyEvent.bKeyDown = n == 0;
         records[n].Event.KeyEvent.wRepeatCount = 1;
-        records[n].Event.KeyEvent.wVirtualKeyCode =
-            key == ' ' ? VK_SPACE : static_cast<WORD>(key - 'a' + 'A');
+        records[n].Event.KeyEvent.wVirtualKeyCode = key == ' ' ? VK_SPACE
+                                                    : control  ? 'C'
+                                                               : static_cast<WORD>(key - 'a' + 'A');
+        records[n].Event.KeyEvent.dwControlKeyState = control ? LEFT_CTRL_PRESSED : 0;
         records[n].Event.KeyEvent.uChar.AsciiChar = key;
     }
     DWORD written;
@@ -164,21 +170,36 @@ int wmain(int argc, wchar_t **argv) {
         fclose(report);
         return 2;
     }
-    if (keys[0] != '\0') {
+    if (strcmp(keys, "break") == 0) {
+        // The event reaches every program of the console: not this one.
+        SetConsoleCtrlHandler(nullptr, TRUE);
+        Sleep(look_every_ms);
+        GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    } else if (keys[0] != '\0') {
         const SHORT first = wait_for_prompt(0);
         report_row(report, "prompt", first);
-        type_key(keys[0]);
-        if (keys[1] != '\0') {
-            const SHORT second = first < 0 ? -1 : wait_for_prompt(first + 1);
-            report_row(report, "erased", first);
-            report_row(report, "second", second);
-            type_key(keys[1]);
+        for (const char *key = keys; *key != '\0'; ++key) {
+            const bool caret = key[0] == '^' && key[1] == 'C';
+            type_key(caret ? 3 : *key);
+            if (caret)
+                ++key;
+            if (key[1] == '\0')
+                break;
+            if (*key == ' ') {
+                const SHORT second = first < 0 ? -1 : wait_for_prompt(first + 1);
+                report_row(report, "erased", first);
+                report_row(report, "second", second);
+            } else {
+                Sleep(10 * look_every_ms);
+                fprintf(report, "running %d\n",
+                        WaitForSingleObject(child.hProcess, 0) == WAIT_TIMEOUT);
+            }
         }
     }
     DWORD status = 0;
     if (WaitForSingleObject(child.hProcess, time_limit_ms) != WAIT_OBJECT_0) {
         TerminateProcess(child.hProcess, 1);
-        fprintf(report, "no end\n");
+        fprintf(report, "no_end 1\n");
     }
     GetExitCodeProcess(child.hProcess, &status);
     fprintf(report, "exit %lu\n", status);
