@@ -55,6 +55,42 @@ def run_batch_in_dosbox(dosbox, drive, lines, time_limit, progress=None):
             child.wait()
 
 
+# Typed into DOSBox's window: start it, wait for its window, give the keys
+# to the window in turn (a moment between them, so that each finds the
+# program waiting), then wait for its end.
+WINDOW_SCRIPT = """
+dosbox -conf "$1" -noconsole -c "mount c $2" -c "c:" -c "RUN.BAT" >/dev/null 2>&1 &
+dosbox=$!
+shift 2
+window=$(xdotool search --sync --class dosbox | head -1)
+sleep 1.5
+xdotool windowfocus --sync "$window" 2>/dev/null
+for key in "$@"; do xdotool key "$key" 2>/dev/null; sleep 0.5; done
+for tenth in $(seq 1 300); do kill -0 $dosbox 2>/dev/null || exit 0; sleep 0.1; done
+kill $dosbox
+exit 1
+"""
+
+
+def run_batch_in_dosbox_window(dosbox, drive, lines, keys, xvfb_run, time_limit):
+    """Runs the batch lines in DOSBox's own window on a virtual X display,
+    with drive as C:, and types keys (xdotool's key names) on its keyboard.
+    Gives False when DOSBox did not end within 30 s of the last key."""
+    with open(os.path.join(drive, "RUN.BAT"), "wb") as f:
+        f.write("".join(line + "\r\n" for line in lines + ["exit"]).encode("latin-1"))
+    with tempfile.TemporaryDirectory() as folder:
+        configuration = os.path.join(folder, "dosbox.conf")
+        with open(configuration, "w") as f:
+            f.write(DOSBOX_CONFIGURATION)
+        environment = dict(os.environ, SDL_AUDIODRIVER="dummy")
+        environment.pop("SDL_VIDEODRIVER", None)
+        done = subprocess.run([xvfb_run, "-a", "sh", "-c", WINDOW_SCRIPT, "sh", configuration,
+                               drive] + list(keys), env=environment, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              timeout=time_limit)
+        return done.returncode == 0
+
+
 class WineDidNotStart(unittest.SkipTest):
     """wine's own start failed twice (wineboot exit 53 is seen under load):
     a fault of the machine, not of the program, so the test is skipped."""

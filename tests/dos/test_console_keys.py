@@ -1,0 +1,78 @@
+# SPDX-License-Identifier: MIT
+"""VORLE.COM with its keys typed on DOSBox's console:
+python3 test_console_keys.py VORLE.COM
+
+DOSBox runs in its own window on a virtual X display (xvfb-run) and the
+keys are typed with xdotool, with standard output redirected to a file:
+the prompts come in the 512-byte batches of a redirected standard output,
+as the table expects, whatever standard input is, and the typed keys are
+echoed neither into the file nor onto the screen, which SCREEN.COM (the
+tests' own, screen_dump.S assembled with binutils) reads back from video
+memory after the run. Without dosbox, xvfb-run, xdotool or binutils the
+test is skipped, except in CI (VORLE_CI set). Every wait has a time limit.
+"""
+import subprocess
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "table"))
+import table  # noqa: E402
+import testing  # noqa: E402
+from emulators import run_batch_in_dosbox_window  # noqa: E402
+
+PROGRAM = None
+TIME_LIMIT = 120
+SCREEN_COLUMNS = 80
+
+
+def assemble_screen_dump(folder):
+    """Makes SCREEN.COM in folder from screen_dump.S."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "screen_dump.S")
+    obj = os.path.join(folder, "screen_dump.o")
+    subprocess.run([testing.need_tool("as"), "--32", source, "-o", obj], check=True,
+                   timeout=TIME_LIMIT)
+    subprocess.run([testing.need_tool("ld"), "-m", "elf_i386", "-Ttext=0x100", "--oformat",
+                    "binary", obj, "-o", os.path.join(folder, "SCREEN.COM")], check=True,
+                   timeout=TIME_LIMIT)
+
+
+def screen_rows(dump):
+    """The screen's rows of characters, from SCREEN.COM's cells."""
+    characters = dump[0::2].decode("latin-1")
+    return [characters[at:at + SCREEN_COLUMNS] for at in range(0, len(characters), SCREEN_COLUMNS)]
+
+
+class ConsoleKeys(unittest.TestCase):
+    def test_typed_keys_are_not_echoed_and_the_prompts_are_batched(self):
+        dosbox = testing.need_tool("dosbox")
+        xvfb_run = testing.need_tool("xvfb-run")
+        testing.need_tool("xdotool")
+        chunks = table.numbered_lines(45)
+        for name, typed, keys in [
+            ("a dropped key, space and q", ["x", "space", "q"], b"x q"),
+            ("Q at the first prompt", ["Q"], b"Q"),
+        ]:
+            with self.subTest(name), tempfile.TemporaryDirectory() as drive:
+                with open(os.path.join(drive, "VORLE.COM"), "wb") as f, \
+                        open(PROGRAM, "rb") as program:
+                    f.write(program.read())
+                with open(os.path.join(drive, "INPUT.TXT"), "wb") as f:
+                    f.write(b"".join(chunks))
+                assemble_screen_dump(drive)
+                ended = run_batch_in_dosbox_window(
+                    dosbox, drive, ["@ECHO OFF", "CLS", "VORLE.COM INPUT.TXT > OUT.TXT",
+                                    "SCREEN.COM > SCREEN.DAT"], typed, xvfb_run, TIME_LIMIT)
+                self.assertTrue(ended, "DOSBox did not end after the keys")
+                with open(os.path.join(drive, "OUT.TXT"), "rb") as f:
+                    self.assertEqual(f.read(), table.paged(chunks, 20, keys))
+                with open(os.path.join(drive, "SCREEN.DAT"), "rb") as f:
+                    shown = [row for row in screen_rows(f.read()) if row.strip()]
+                self.assertEqual(shown, [], "something reached the screen: the keys echoed?")
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(testing.built_program(sys.argv.pop(1), "Open Watcom or g++ for x86"))
+    testing.run_suite()
