@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: MIT
 // The pager as a DOS .COM program, through the INT 21h services of
 // dos_services.hpp, the same for both compilers:
-//   02h display output     the file's text, one call per byte (DOS also
-//                          checks for Ctrl-C and Ctrl-Break here)
+//   02h display output     the file's text on a character device, one call
+//                          per byte (DOS also checks for Ctrl-C and
+//                          Ctrl-Break here)
+//   0Bh input status       DOS's Ctrl-C and Ctrl-Break check, before each
+//                          span of text written with 40h
 //   07h console input      a key, when standard input is the console
 //   30h version            whether the environment holds the program's path
 //   3Dh, 3Fh, 3Eh          open, read and close the input file, and read the
 //                          keys when standard input is redirected
-//   40h write              the standard output stream's bytes, on handle 1
+//   40h write              the standard output stream's bytes, on handle 1,
+//                          and the file's text where standard output is not
+//                          a character device
 //   44h/00h device info    whether standard input is the console and
 //                          standard output a character device
 //   4Ch terminate          the exit status
@@ -52,6 +57,7 @@ enum key_source { keys_from_file, keys_from_console, keys_from_nowhere };
 char input_block[input_request_size];
 uint16_t input_handle;
 key_source keys_from;
+bool text_by_display_output;
 
 // The program's path follows the environment's strings, behind their empty
 // closing string and a 16-bit count; DOS puts it there from version 3.0 on.
@@ -85,6 +91,7 @@ extern "C" void dos_main() {
     unsigned tail_length = program_segment_prefix[tail_length_offset];
     if (tail_length > longest_tail)
         tail_length = longest_tail;
+    text_by_display_output = is_character_device(standard_output);
     const uint16_t keys_device = device_information(standard_input);
     if ((keys_device & character_device_bit) != 0)
         keys_from = (keys_device & null_device_bit) != 0     ? keys_from_nowhere
@@ -116,12 +123,19 @@ bool close_input() {
     return dos_close(input_handle);
 }
 
+// Into a file, display output would expand each Tab to spaces, as DOS
+// does for the screen, and could not tell that the disk is full: there the
+// text goes out by function 40h, after the break check that display output
+// would have made.
 bool write_text(const char *begin, const char *end) {
-    for (; begin != end; ++begin)
-        dos_display_output(*begin);
-    // Display output reports no failure; a full disk shows in the stream's
-    // next write.
-    return true;
+    if (text_by_display_output) {
+        for (; begin != end; ++begin)
+            dos_display_output(*begin);
+        return true;
+    }
+    const uint16_t length = static_cast<uint16_t>(end - begin);
+    dos_check_break();
+    return length == 0 || dos_write(standard_output, begin, length) == length;
 }
 
 bool write_stream(const char *bytes, size_t length) {

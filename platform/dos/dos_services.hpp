@@ -9,6 +9,8 @@
 //                                              output, with DOS's break check
 //   uint8_t dos_console_input()                07h: one code, no echo, no
 //                                              break check
+//   void dos_check_break()                     0Bh: DOS's check for Ctrl-C
+//                                              and Ctrl-Break
 //   uint8_t dos_major_version()                30h
 //   int dos_open(const char *name)             3Dh/00h: a handle, or -1
 //   int dos_read(handle, char *buffer, count)  3Fh: the count read, or -1

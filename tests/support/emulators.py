@@ -20,8 +20,9 @@ pcspeaker=false
 """
 
 
-def run_batch_in_dosbox(dosbox, drive, lines, time_limit, progress=None):
-    """Runs the batch lines in DOSBox with drive (a host folder) as C:. The
+def run_batch_in_dosbox(dosbox, drive, lines, time_limit, progress=None, full_drive=None):
+    """Runs the batch lines in DOSBox with drive (a host folder) as C:, and
+    full_drive, when given, as D:. The
     batch file ends with exit, without which DOSBox would never end. With
     progress, a function whose value changes as the batch gets on, DOSBox is
     ended once that value has stood still for time_limit seconds, and the
@@ -33,8 +34,11 @@ def run_batch_in_dosbox(dosbox, drive, lines, time_limit, progress=None):
         with open(configuration, "w") as f:
             f.write(DOSBOX_CONFIGURATION)
         environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-        child = subprocess.Popen([dosbox, "-conf", configuration, "-noconsole", "-c",
-                                  "mount c " + drive, "-c", "c:", "-c", "RUN.BAT"],
+        mounts = ["-c", "mount c " + drive]
+        if full_drive is not None:
+            mounts += ["-c", "mount d " + full_drive]
+        child = subprocess.Popen([dosbox, "-conf", configuration, "-noconsole"] + mounts +
+                                 ["-c", "c:", "-c", "RUN.BAT"],
                                  env=environment, stdin=subprocess.DEVNULL,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:

@@ -11,8 +11,10 @@ DOS-only cases check how the start-up splits the command tail into words.
 Without dosbox the run is reported as skipped (exit status 77), except in CI
 (VORLE_CI set), where it fails.
 """
+import contextlib
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -41,11 +43,48 @@ def quote_word(word):
     return '"' + word.replace('"', '\\"') + '"'
 
 
-def tail_case(name, tail, expected, status, file=None, keys=b"", keys_from="KEYS.TXT"):
+def tail_case(name, tail, expected, status, file=None, keys=b"", keys_from="KEYS.TXT",
+              full=False):
     """keys_from is what standard input is redirected from: the case's keys
-    file, or a device."""
+    file, or a device. full: standard output goes to a full drive."""
     return dict(name=name, tail=tail, file=file, keys=keys, expected=expected, status=status,
-                keys_from=keys_from)
+                keys_from=keys_from, full=full)
+
+
+# A drive that is full: a tmpfs of this size, filled, mounted as D:.
+FULL_DRIVE_SIZE = "16k"
+
+
+@contextlib.contextmanager
+def full_drive():
+    """A host folder on a filled 16 KiB tmpfs, or None where the machine
+    lets no such file system be mounted (it takes root)."""
+    with tempfile.TemporaryDirectory() as folder:
+        mounted = os.geteuid() == 0 and subprocess.run(
+            ["mount", "-t", "tmpfs", "-o", "size=" + FULL_DRIVE_SIZE, "tmpfs", folder],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60).returncode == 0
+        if not mounted:
+            yield None
+            return
+        try:
+            try:
+                with open(os.path.join(folder, "FILLER"), "wb") as f:
+                    while True:
+                        f.write(b"\0" * 1024)
+                        f.flush()
+            except OSError:
+                pass
+            yield folder
+        finally:
+            subprocess.run(["umount", folder], timeout=60)
+
+
+def full_drive_cases():
+    """DOS-only cases on a full drive, D:, as a file of standard output:
+    text far past what DOSBox holds back gives a failed write, 255."""
+    text = b"".join(table.numbered_lines(5000))
+    return [tail_case("a text into a full drive gives 255", "input.txt 32767", b"", 255,
+                      file=text, full=True)]
 
 
 def tail_cases():
@@ -114,8 +153,9 @@ def shared_cases():
 
 def batch_lines(number, case):
     folder = "T%03d" % number
+    output = "D:\\OUT.TXT" if case["full"] else "OUT.TXT"
     lines = ["cd \\" + folder,
-             "C:\\VORLE.COM < %s > OUT.TXT %s" % (case["keys_from"], case["tail"])]
+             "C:\\VORLE.COM < %s > %s %s" % (case["keys_from"], output, case["tail"])]
     for value, label in STATUS_STEPS:
         lines.append("if errorlevel %d goto S%d_%d" % (value, number, value))
     for value, label in STATUS_STEPS:
@@ -125,7 +165,7 @@ def batch_lines(number, case):
     return lines
 
 
-def run_in_dosbox(dosbox, program, cases, drive):
+def run_in_dosbox(dosbox, program, cases, drive, full):
     """Runs the cases; gives the numbers of those that hung."""
     shutil.copy(program, os.path.join(drive, "VORLE.COM"))
     for number, case in enumerate(cases):
@@ -148,7 +188,8 @@ def run_in_dosbox(dosbox, program, cases, drive):
         lines = [line for number in range(start, len(cases))
                  for line in batch_lines(number, cases[number])]
         ended = run_batch_in_dosbox(dosbox, drive, lines, CASE_TIME_LIMIT,
-                                    progress=lambda: sum(map(finished, range(len(cases)))))
+                                    progress=lambda: sum(map(finished, range(len(cases)))),
+                                    full_drive=full)
         if ended:
             break
         stuck = next(n for n in range(start, len(cases)) if not finished(n))
@@ -176,15 +217,22 @@ def main():
     if dosbox is None:
         print("table on DOS: skipped, dosbox not found")
         return SKIPPED
-    runnable, left_out = shared_cases()
-    cases = runnable + tail_cases()
-    with tempfile.TemporaryDirectory() as top:
+    with full_drive() as full, tempfile.TemporaryDirectory() as top:
+        runnable, left_out = shared_cases()
+        cases = runnable + tail_cases()
+        if full is not None:
+            cases += full_drive_cases()
+        else:
+            left_out += [(case["name"], "needs a full drive: a %s tmpfs, which takes root"
+                          % FULL_DRIVE_SIZE) for case in full_drive_cases()]
         drive = os.path.join(top, "c")
         os.mkdir(drive)
-        hung = run_in_dosbox(dosbox, program, cases, drive)
+        hung = run_in_dosbox(dosbox, program, cases, drive, full)
         passed = failed = 0
         for number, case in enumerate(cases):
             got, status = result_of(drive, number)
+            if case["full"] and status is not None:
+                got = b""  # nothing fits on the full drive
             expected_status = next(label for value, label in STATUS_STEPS if case["status"] >= value)
             problems = []
             if number in hung:

@@ -86,6 +86,10 @@ def case(name, words, expected, status, file=None, keys=b"", stdout="redirected"
     says why."""
     if stdout == "the file":
         why_not_dos = "DOS cannot tell that standard output is the input file"
+    elif stdout == "full":
+        why_not_dos = ("DOSBox's drives hold the first 4 KiB of writes back, so that a full disk "
+                       "shows only behind them: the DOS table has a case of its own")
+        why_not_windows = "needs a POSIX-only standard output (full)"
     elif stdout != "redirected":
         why_not_dos = why_not_windows = "needs a POSIX-only standard output (%s)" % stdout
     return dict(name=name, words=list(words), file=file, file_name=file_name, keys=keys,

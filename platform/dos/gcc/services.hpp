@@ -21,6 +21,11 @@ static inline uint8_t dos_console_input() {
     return static_cast<uint8_t>(ax);
 }
 
+static inline void dos_check_break() {
+    uint16_t ax = 0x0B00;
+    asm volatile("int $0x21" : "+a"(ax));
+}
+
 static inline uint8_t dos_major_version() {
     uint16_t ax = 0x3000;
     uint16_t bx, cx;

@@ -22,6 +22,12 @@ static uint8_t dos_console_input();
     "int 21h" \
     __value [__al] __modify __exact [__ax];
 
+static void dos_check_break();
+#pragma aux dos_check_break = \
+    "mov ah,0Bh" \
+    "int 21h" \
+    __modify __exact [__ax];
+
 static uint8_t dos_major_version();
 #pragma aux dos_major_version = \
     "mov ax,3000h" \
