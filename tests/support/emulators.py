@@ -20,19 +20,25 @@ pcspeaker=false
 """
 
 
-def run_batch_in_dosbox(dosbox, drive, lines, time_limit, progress=None, full_drive=None):
-    """Runs the batch lines in DOSBox with drive (a host folder) as C:, and
-    full_drive, when given, as D:. The
-    batch file ends with exit, without which DOSBox would never end. With
-    progress, a function whose value changes as the batch gets on, DOSBox is
-    ended once that value has stood still for time_limit seconds, and the
-    call gives False; otherwise it gives True once DOSBox has ended."""
+def prepare_dosbox(drive, lines, folder):
+    """Writes the batch lines as RUN.BAT on drive, ended with exit, without
+    which DOSBox would never end, and DOSBox's configuration into folder;
+    gives the configuration's path."""
     with open(os.path.join(drive, "RUN.BAT"), "wb") as f:
         f.write("".join(line + "\r\n" for line in lines + ["exit"]).encode("latin-1"))
+    configuration = os.path.join(folder, "dosbox.conf")
+    with open(configuration, "w") as f:
+        f.write(DOSBOX_CONFIGURATION)
+    return configuration
+
+
+def run_batch_in_dosbox(dosbox, drive, lines, time_limit, progress=None, full_drive=None):
+    """Runs the batch lines in DOSBox with drive (a host folder) as C:, and
+    full_drive, when given, as D:. With progress, a function whose value changes as the batch gets on, DOSBox is
+    ended once that value has stood still for time_limit seconds, and the
+    call gives False; otherwise it gives True once DOSBox has ended."""
     with tempfile.TemporaryDirectory() as folder:
-        configuration = os.path.join(folder, "dosbox.conf")
-        with open(configuration, "w") as f:
-            f.write(DOSBOX_CONFIGURATION)
+        configuration = prepare_dosbox(drive, lines, folder)
         environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
         mounts = ["-c", "mount c " + drive]
         if full_drive is not None:
@@ -80,12 +86,8 @@ def run_batch_in_dosbox_window(dosbox, drive, lines, keys, xvfb_run, time_limit)
     """Runs the batch lines in DOSBox's own window on a virtual X display,
     with drive as C:, and types keys (xdotool's key names) on its keyboard.
     Gives False when DOSBox did not end within 30 s of the last key."""
-    with open(os.path.join(drive, "RUN.BAT"), "wb") as f:
-        f.write("".join(line + "\r\n" for line in lines + ["exit"]).encode("latin-1"))
     with tempfile.TemporaryDirectory() as folder:
-        configuration = os.path.join(folder, "dosbox.conf")
-        with open(configuration, "w") as f:
-            f.write(DOSBOX_CONFIGURATION)
+        configuration = prepare_dosbox(drive, lines, folder)
         environment = dict(os.environ, SDL_AUDIODRIVER="dummy")
         environment.pop("SDL_VIDEODRIVER", None)
         done = subprocess.run([xvfb_run, "-a", "sh", "-c", WINDOW_SCRIPT, "sh", configuration,
