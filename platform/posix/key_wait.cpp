@@ -5,8 +5,14 @@
 //                                   key mode: no ICANON, ECHO, ISIG, IEXTEN
 //                                   or IXON, VMIN 1, VTIME 0; OPOST stays
 //   tcgetpgrp, getpgrp              whether the job is in the foreground
+//   read of no bytes                waits in the background: SIGTTIN stops
+//                                   the job, EIO says it never comes
+//                                   forward (kill 0 SIGTTIN where an empty
+//                                   read makes no check)
 //   poll, read                      one byte at a time, with a time limit
 //                                   while an escape sequence is under way
+//   isatty                          whether the prompt is shown again after
+//                                   a stop (only on a terminal)
 //   sigaction, signal, raise,       handlers for every signal that ends or
 //   sigprocmask                     stops the process, which put the
 //                                   terminal back first
