@@ -155,6 +155,8 @@ def spread(values):
 
 
 def compare(name, builds, path, numlines, keys, runs, folder, keys_from_pipe=False):
+    """Prints each output's ratios; gives the median ratios to cat, by output."""
+    medians = {}
     for output in OUTPUTS:
         taken = rounds(builds, path, numlines, keys, output, runs, folder, keys_from_pipe)
         line = "%-32s %-12s ratio %s   vorle %6.3f s  cat %6.3f s" % (
@@ -164,6 +166,18 @@ def compare(name, builds, path, numlines, keys, runs, folder, keys_from_pipe=Fal
             line += "   baseline ratio %s, vorle/baseline %s" % (
                 spread(t[1] / t[-1] for t in taken), spread(t[0] / t[1] for t in taken))
         print(line, flush=True)
+        medians[output] = statistics.median(t[0] / t[-1] for t in taken)
+    return medians
+
+
+def print_summary(rows):
+    """The medians of the ratios to cat as a Markdown table, a row a
+    workload and a column an output."""
+    print()
+    print("| vorle / cat | " + " | ".join(OUTPUTS) + " |")
+    print("|---|" + "---|" * len(OUTPUTS))
+    for name, medians in rows:
+        print("| %s | %s |" % (name, " | ".join("%.2f" % medians[output] for output in OUTPUTS)))
 
 
 def bytes_written(vorle, path, numlines, keys):
@@ -247,16 +261,18 @@ def main():
         files = make_data(folder)
         print("%d cores; %d paired runs each, after a warm-up" % (os.cpu_count(), args.runs))
         keys = files["keys"]
-        compare("W1 1 GiB text, numlines 32767", builds, files["text"], 32767, keys, args.runs,
-                folder)
-        compare("W2 1 GiB text, default numlines", builds, files["text"], None, keys, args.runs,
-                folder)
-        compare("W2 with the keys from a pipe", builds, files["text"], None, keys, args.runs,
-                folder, keys_from_pipe=True)
-        compare("W3 1 GiB of 1 MiB lines", builds, files["long lines"], 32767, keys, args.runs,
-                folder)
-        compare("W4 256 MiB random bytes", builds, files["random"], 32767, keys, args.runs,
-                folder)
+        rows = [
+            ("W1", compare("W1 1 GiB text, numlines 32767", builds, files["text"], 32767, keys,
+                           args.runs, folder)),
+            ("W2", compare("W2 1 GiB text, default numlines", builds, files["text"], None, keys,
+                           args.runs, folder)),
+            ("W2, keys from a pipe", compare("W2 with the keys from a pipe", builds, files["text"],
+                                             None, keys, args.runs, folder, keys_from_pipe=True)),
+            ("W3", compare("W3 1 GiB of 1 MiB lines", builds, files["long lines"], 32767, keys,
+                           args.runs, folder)),
+            ("W4", compare("W4 256 MiB random bytes", builds, files["random"], 32767, keys,
+                           args.runs, folder)),
+        ]
         ours, theirs = bytes_written(vorle, files["random"], 32767, keys)
         print("W4 bytes written: vorle %d, cat %d (zero bytes hide the rest of their chunk)"
               % (ours, theirs))
@@ -271,6 +287,7 @@ def main():
         cold = time_to_first_prompt(vorle, files["text"], args.runs, cold=True)
         print("first prompt: 100-line file %.4f s, 10 GiB sparse file %.4f s, "
               "1 GiB text file out of the cache %.4f s" % (small, sparse, cold))
+        print_summary(rows)
     finally:
         if args.dir is None:
             shutil.rmtree(folder)
