@@ -78,8 +78,9 @@ const char *chunk_end_within(const char *p, const char *end, unsigned room) {
 }
 
 void carry(run_state &run, const char *from, const char *to) {
-    while (from != to)
-        run.chunk_buffer[run.carried++] = *from++;
+    const size_t length = static_cast<size_t>(to - from);
+    platform::copy_bytes(run.chunk_buffer + run.carried, from, length);
+    run.carried += static_cast<unsigned>(length);
 }
 
 // Completes the chunk that the last block boundary cut with the first bytes

@@ -57,7 +57,9 @@ enum key_source { keys_from_file, keys_from_console, keys_from_nowhere };
 char input_block[input_request_size];
 uint16_t input_handle;
 key_source keys_from;
-bool text_by_display_output;
+// Whether standard output is a character device, asked once at the start:
+// the text goes out by display output there, and the stream unbuffered.
+bool output_is_device;
 
 // The program's path follows the environment's strings, behind their empty
 // closing string and a 16-bit count; DOS puts it there from version 3.0 on.
@@ -91,7 +93,7 @@ extern "C" void dos_main() {
     unsigned tail_length = program_segment_prefix[tail_length_offset];
     if (tail_length > longest_tail)
         tail_length = longest_tail;
-    text_by_display_output = is_character_device(standard_output);
+    output_is_device = is_character_device(standard_output);
     const uint16_t keys_device = device_information(standard_input);
     if ((keys_device & character_device_bit) != 0)
         keys_from = (keys_device & null_device_bit) != 0     ? keys_from_nowhere
@@ -128,7 +130,7 @@ bool close_input() {
 // text goes out by function 40h, after the break check that display output
 // would have made.
 bool write_text(const char *begin, const char *end) {
-    if (text_by_display_output) {
+    if (output_is_device) {
         for (; begin != end; ++begin)
             dos_display_output(*begin);
         return true;
@@ -144,7 +146,7 @@ bool write_stream(const char *bytes, size_t length) {
 }
 
 bool output_is_character_device() {
-    return is_character_device(standard_output);
+    return output_is_device;
 }
 
 int read_key() {
