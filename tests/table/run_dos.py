@@ -44,11 +44,12 @@ def quote_word(word):
 
 
 def tail_case(name, tail, expected, status, file=None, keys=b"", keys_from="KEYS.TXT",
-              full=False):
+              full=False, onto_input=False):
     """keys_from is what standard input is redirected from: the case's keys
-    file, or a device. full: standard output goes to a full drive."""
+    file, or a device. full: standard output goes to a full drive. onto_input:
+    standard output is appended to the input file, which must stay as it was."""
     return dict(name=name, tail=tail, file=file, keys=keys, expected=expected, status=status,
-                keys_from=keys_from, full=full)
+                keys_from=keys_from, full=full, onto_input=onto_input)
 
 
 # A drive that is full: a tmpfs of this size, filled, mounted as D:.
@@ -87,9 +88,10 @@ def full_drive_cases():
                       file=text, full=True)]
 
 
-def tail_cases():
+def tail_cases(tail_blanks=DOSBOX_TAIL_BLANKS):
     """DOS-only cases: command tails as typed, seen through the open-failure
-    message (which echoes word 1 unchanged) or through the screenful size."""
+    message (which echoes word 1 unchanged) or through the screenful size.
+    tail_blanks: how many blanks the shell adds to the tail."""
     failure = table.open_failure
     lines = table.numbered_lines(30)
     spaces = b" " * 100
@@ -125,7 +127,7 @@ def tail_cases():
         # end is read (5, where a tail cut short gives the default). DOSBox
         # keeps the three blanks around the redirections it takes out.
         tail_case("numlines at the end of a 126-byte tail",
-                  "input.txt" + " " * (LONGEST_TAIL - DOSBOX_TAIL_BLANKS - len("input.txt") - 1)
+                  "input.txt" + " " * (LONGEST_TAIL - tail_blanks - len("input.txt") - 1)
                   + "5", paging(4), 0, file=b"".join(lines), keys=spaces),
         # NUL is a character device but not the console: its end is the end
         # of the keys, where the console's key read would wait for ever.
@@ -134,20 +136,22 @@ def tail_cases():
     ]
 
 
-def shared_cases():
+def shared_cases(tail_blanks=DOSBOX_TAIL_BLANKS, runs=lambda case: case["dos"]):
     """The shared table's cases that can run under DOS, as tails, and the
-    ones left out with their reasons."""
+    ones left out with their reasons. runs tells whether this DOS can run a
+    case."""
     runnable, left_out = [], []
     for case in table.build_cases():
-        if not case["dos"]:
+        if not runs(case):
             left_out.append((case["name"], case["why_not_dos"]))
             continue
         tail = " ".join(quote_word(word) for word in case["words"])
-        if len(tail) + DOSBOX_TAIL_BLANKS > LONGEST_TAIL:
+        if len(tail) + tail_blanks > LONGEST_TAIL:
             left_out.append((case["name"], "the command line is over 126 characters"))
             continue
         runnable.append(tail_case(case["name"], tail, case["expected"], case["status"],
-                                  case["file"], case["keys"]))
+                                  case["file"], case["keys"],
+                                  onto_input=case["stdout"] == "the file"))
     return runnable, left_out
 
 

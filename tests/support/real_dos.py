@@ -1,0 +1,208 @@
+# SPDX-License-Identifier: MIT
+"""A real DOS kernel for the tests: the FreeDOS kernel booted in
+qemu-system-i386 from a FAT12 floppy image, with the tests' own shell
+(dos/case_shell.S, assembled with binutils) as its SHELL=.
+
+The kernel is not part of the project. It is found as a folder that holds
+kernel.sys and the kernel's FAT12 boot sector, fat12com.bin (the names its
+build gives them): the folder named by VORLE_DOS_KERNEL, else one of
+KERNEL_FOLDERS. Every wait has a time limit.
+"""
+import os
+import socket
+import subprocess
+import tempfile
+import time
+
+KERNEL_FOLDERS = ["/opt/freedos-kernel", "/usr/local/share/freedos-kernel"]
+KERNEL_FILES = ("kernel.sys", "fat12com.bin")
+# A 2.88 MB floppy holds the table's files and what the cases write.
+IMAGE_KILOBYTES = 2880
+# The boot sector's own code around the BIOS parameter block that mkfs.fat
+# wrote: the jump, then the BPB up to offset 3Eh.
+BPB_START, BPB_END = 3, 0x3E
+TOOL_TIME_LIMIT = 120
+HERE = os.path.dirname(os.path.abspath(__file__))
+SHELL_SOURCE = os.path.join(HERE, "..", "dos", "case_shell.S")
+
+
+def find_kernel():
+    """The kernel's folder, or None; with the reason when it is None."""
+    named = os.environ.get("VORLE_DOS_KERNEL")
+    for folder in ([named] if named else KERNEL_FOLDERS):
+        found = {name.lower(): os.path.join(folder, name)
+                 for name in (os.listdir(folder) if os.path.isdir(folder) else [])}
+        if all(name in found for name in KERNEL_FILES):
+            return {name: found[name] for name in KERNEL_FILES}, None
+    where = "VORLE_DOS_KERNEL (%s)" % named if named else " or ".join(KERNEL_FOLDERS)
+    return None, "no DOS kernel (%s with %s) in %s" % (KERNEL_FILES[0], KERNEL_FILES[1], where)
+
+
+def assemble(source, program, folder):
+    """A .COM program from a source of GNU as, with binutils."""
+    obj = os.path.join(folder, os.path.basename(source) + ".o")
+    subprocess.run(["as", "--32", source, "-o", obj], check=True, timeout=TOOL_TIME_LIMIT)
+    subprocess.run(["ld", "-m", "elf_i386", "-Ttext=0x100", "--oformat", "binary", obj, "-o",
+                    program], check=True, timeout=TOOL_TIME_LIMIT)
+
+
+def case_list(cases):
+    """CASES.DAT for the shell: per case its folder, standard input, standard
+    output (+ before a name appends) and command tail, each ended by a zero
+    byte; an empty folder ends the list."""
+    data = bytearray()
+    for folder, keys_from, output, tail in cases:
+        for text in (folder, keys_from, output, tail):
+            data += text.encode("latin-1") + b"\0"
+    return bytes(data + b"\0")
+
+
+def make_image(image, kernel, tree, work):
+    """A bootable floppy image with the kernel, the shell and the files of
+    tree (a host folder, copied in as the drive's root)."""
+    subprocess.run(["mkfs.fat", "-C", image, str(IMAGE_KILOBYTES)], check=True,
+                   stdout=subprocess.DEVNULL, timeout=TOOL_TIME_LIMIT)
+    with open(kernel["fat12com.bin"], "rb") as f:
+        boot = bytearray(f.read(512))
+    with open(image, "r+b") as f:
+        formatted = f.read(512)
+        boot[BPB_START:BPB_END] = formatted[BPB_START:BPB_END]
+        f.seek(0)
+        f.write(boot)
+    assemble(SHELL_SOURCE, os.path.join(work, "SHELL.COM"), work)
+    with open(os.path.join(work, "CONFIG.SYS"), "wb") as f:
+        f.write(b"SHELL=\\SHELL.COM\r\n")
+    mcopy = ["mcopy", "-i", image, "-s", "-o"]
+    subprocess.run(mcopy + [kernel["kernel.sys"], "::KERNEL.SYS"], check=True,
+                   timeout=TOOL_TIME_LIMIT)
+    subprocess.run(mcopy + [os.path.join(work, "SHELL.COM"), os.path.join(work, "CONFIG.SYS")]
+                   + [os.path.join(tree, name) for name in sorted(os.listdir(tree))] + ["::"],
+                   check=True, timeout=TOOL_TIME_LIMIT)
+
+
+def put_file(image, data, name):
+    """Writes data as the file name (a DOS path) on the image."""
+    with tempfile.NamedTemporaryFile() as f:
+        f.write(data)
+        f.flush()
+        subprocess.run(["mcopy", "-i", image, "-o", f.name, "::" + name], check=True,
+                       timeout=TOOL_TIME_LIMIT)
+
+
+def get_files(image, folder):
+    """Copies the image's whole drive into the host folder."""
+    subprocess.run(["mcopy", "-i", image, "-s", "-n", "::*", folder], check=True,
+                   stdout=subprocess.DEVNULL, timeout=TOOL_TIME_LIMIT)
+
+
+class Machine:
+    """qemu booting the image, with COM1 written to a file and, when asked,
+    its monitor on a socket (for the screen and the keyboard). The kernel's
+    shell ends qemu through the debug exit port after the last case."""
+
+    def __init__(self, image, work, monitor=False):
+        self.serial = os.path.join(work, "serial.txt")
+        if os.path.exists(self.serial):
+            os.remove(self.serial)
+        command = ["qemu-system-i386", "-display", "none", "-nodefaults", "-vga", "std",
+                   "-m", "4", "-no-reboot", "-drive", "file=%s,format=raw,if=floppy" % image,
+                   "-boot", "a", "-serial", "file:" + self.serial,
+                   "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04", "-net", "none"]
+        self.monitor_path = None
+        if monitor:
+            self.monitor_path = os.path.join(work, "monitor")
+            command += ["-monitor", "unix:%s,server,nowait" % self.monitor_path]
+        else:
+            command += ["-monitor", "none"]
+        self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.connection = None
+
+    def lines(self):
+        """The lines the shell has written to COM1 so far, whole ones only."""
+        if not os.path.exists(self.serial):
+            return []
+        with open(self.serial, "rb") as f:
+            text = f.read().decode("latin-1")
+        return text.split("\r\n")[:-1]
+
+    def running(self):
+        return self.process.poll() is None
+
+    def monitor(self, command, time_limit=30):
+        """Gives the monitor a command and waits for its next prompt."""
+        if self.connection is None:
+            until = time.monotonic() + time_limit
+            while True:
+                try:
+                    self.connection = socket.socket(socket.AF_UNIX)
+                    self.connection.settimeout(time_limit)
+                    self.connection.connect(self.monitor_path)
+                    break
+                except OSError:
+                    self.connection.close()
+                    self.connection = None
+                    if time.monotonic() > until or not self.running():
+                        raise
+                    time.sleep(0.1)
+            self._read_prompt()
+        self.connection.sendall(command.encode() + b"\n")
+        return self._read_prompt()
+
+    def _read_prompt(self):
+        got = b""
+        while not got.endswith(b"(qemu) "):
+            part = self.connection.recv(4096)
+            if not part:
+                raise OSError("the monitor closed")
+            got += part
+        return got
+
+    def screen(self, work):
+        """The 80x25 text screen's 4,000 bytes from video memory: each cell's
+        character, then its attribute."""
+        dump = os.path.join(work, "screen.bin")
+        self.monitor('pmemsave 0xb8000 4000 "%s"' % dump)
+        with open(dump, "rb") as f:
+            return f.read()
+
+    def stop(self):
+        if self.connection is not None:
+            self.connection.close()
+        if self.running():
+            self.process.kill()
+        self.process.wait(timeout=TOOL_TIME_LIMIT)
+        self.process.stderr.close()
+
+
+def run_cases(image, work, cases, time_limits, put_list):
+    """Boots the image to run the cases (as case_list takes them) and gives
+    each case's COM1 line, or None for a case that did not end within its
+    time limit; after such a case the machine is started again for the
+    rest. put_list(data) writes CASES.DAT."""
+    results = [None] * len(cases)
+    start = 0
+    while start < len(cases):
+        put_list(case_list(cases[start:]))
+        machine = Machine(image, work)
+        try:
+            done = 0
+            since = time.monotonic()
+            while machine.running():
+                lines = machine.lines()
+                if len(lines) > done:
+                    done, since = len(lines), time.monotonic()
+                if start + done < len(cases) and \
+                        time.monotonic() - since > time_limits[start + done]:
+                    break
+                time.sleep(0.05)
+            lines = machine.lines()
+        finally:
+            machine.stop()
+        for number, line in enumerate(lines[:len(cases) - start]):
+            results[start + number] = line
+        finished = min(len(lines), len(cases) - start)
+        if start + finished >= len(cases) or lines[-1:] == ["done"]:
+            break
+        start += finished + 1
+    return results

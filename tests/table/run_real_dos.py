@@ -1,0 +1,131 @@
+# SPDX-License-Identifier: MIT
+"""Runs the DOS table against the DOS build on a real DOS kernel, the
+FreeDOS kernel in qemu (see support/real_dos.py for where it is found):
+python3 run_real_dos.py VORLE.COM
+
+The cases are those of the DOSBox table (run_dos.py), with the shell's
+redirections made by the tests' own shell, which passes a tail with one
+leading blank. The kernel's file tables tell whether standard output is the
+input file, so that case runs here too. The cases run in groups, one
+machine each, side by side; a case that does not end within its time limit
+fails by name and its group goes on with a new start.
+
+Without the kernel the run is skipped (exit status 77) and says why; with
+it, a missing qemu or mtools is an error in CI (VORLE_CI set).
+"""
+import concurrent.futures
+import os
+import shutil
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import real_dos  # noqa: E402
+import run_dos  # noqa: E402
+from harness import report, describe_difference  # noqa: E402
+from testing import SKIPPED, built_program, find_tool  # noqa: E402
+
+SHELL_TAIL_BLANKS = 1
+# A case's time limit: a base, and more for a long file, which plain
+# emulation reads slowly.
+BASE_TIME_LIMIT = 30
+BYTES_A_SECOND = 20000
+GROUPS = 4
+
+
+def dos_cases():
+    runnable, left_out = run_dos.shared_cases(
+        SHELL_TAIL_BLANKS, runs=lambda case: case["dos"] or case["stdout"] == "the file")
+    left_out += [(case["name"], "needs a second, full drive") for case in
+                 run_dos.full_drive_cases()]
+    return runnable + run_dos.tail_cases(SHELL_TAIL_BLANKS), left_out
+
+
+def run_group(kernel, program, cases, top):
+    """Runs cases on one machine; gives per case (output, exit code or None,
+    whether it hung)."""
+    work = os.path.join(top, "work")
+    tree = os.path.join(top, "tree")
+    os.makedirs(work)
+    os.makedirs(tree)
+    shutil.copy(program, os.path.join(tree, "VORLE.COM"))
+    listed = []
+    for number, case in enumerate(cases):
+        folder = "T%03d" % number
+        os.mkdir(os.path.join(tree, folder))
+        if case["file"] is not None:
+            with open(os.path.join(tree, folder, run_dos.DOS_INPUT), "wb") as f:
+                f.write(case["file"])
+        with open(os.path.join(tree, folder, "KEYS.TXT"), "wb") as f:
+            f.write(case["keys"])
+        output = "+" + run_dos.DOS_INPUT if case["onto_input"] else "OUT.TXT"
+        listed.append((folder, case["keys_from"], output, " " + case["tail"]))
+    image = os.path.join(work, "drive.img")
+    real_dos.make_image(image, kernel, tree, work)
+    limits = [BASE_TIME_LIMIT + len(case["file"] or b"") // BYTES_A_SECOND for case in cases]
+    lines = real_dos.run_cases(image, work, listed, limits,
+                               lambda data: real_dos.put_file(image, data, "CASES.DAT"))
+    back = os.path.join(top, "back")
+    os.mkdir(back)
+    real_dos.get_files(image, back)
+    results = []
+    for number, (case, line) in enumerate(zip(cases, lines)):
+        name = run_dos.DOS_INPUT if case["onto_input"] else "OUT.TXT"
+        path = os.path.join(back, "T%03d" % number, name)
+        got = None
+        if os.path.exists(path):
+            with open(path, "rb") as f:
+                got = f.read()
+        code = None
+        if line is not None and not line.endswith("setup"):
+            termination, value = line.split()[1:3]
+            code = int(value, 16) if termination == "00" else "termination type " + termination
+        results.append((got, code, line is None))
+    return results
+
+
+def main():
+    program = os.path.abspath(built_program(sys.argv[1], "Open Watcom or g++ for x86"))
+    kernel, why = real_dos.find_kernel()
+    if kernel is None:
+        print("table on a real DOS kernel: skipped, " + why)
+        return SKIPPED
+    for tool in ("qemu-system-i386", "mkfs.fat", "mcopy", "as", "ld"):
+        if find_tool(tool) is None:
+            print("table on a real DOS kernel: skipped, %s not found" % tool)
+            return SKIPPED
+    cases, left_out = dos_cases()
+    groups = [cases[n::GROUPS] for n in range(GROUPS)]
+    with tempfile.TemporaryDirectory() as top, \
+            concurrent.futures.ThreadPoolExecutor(GROUPS) as pool:
+        runs = [pool.submit(run_group, kernel, program, group, os.path.join(top, "g%d" % n))
+                for n, group in enumerate(groups)]
+        results = {}
+        for group, run in zip(groups, runs):
+            for case, result in zip(group, run.result()):
+                results[id(case)] = result
+    passed = failed = 0
+    for case in cases:
+        got, code, hung = results[id(case)]
+        expected = case["file"] if case["onto_input"] else case["expected"]
+        problems = []
+        if hung:
+            problems.append("no end within its time limit")
+        elif code is None:
+            problems.append("the shell could not set the case up")
+        else:
+            if got != expected:
+                problems.append("nothing written" if got is None
+                                else describe_difference(got, expected))
+            if code != case["status"]:
+                problems.append("exit code %s, expected %d" % (code, case["status"]))
+        if problems:
+            failed += 1
+            print("FAIL %s [%s]: %s" % (case["name"], case["tail"], "; ".join(problems)))
+        else:
+            passed += 1
+    return report("a real DOS kernel", passed, failed, left_out)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
