@@ -15,6 +15,9 @@
 //                          a character device
 //   44h/00h device info    whether standard input is the console and
 //                          standard output a character device
+//   INT 2Fh 1220h, 1216h   the handles' entries in DOS's system file
+//                          table (from DOS 3 on), to tell whether the
+//                          input is the file that standard output writes to
 //   4Ch terminate          the exit status
 // No handler for INT 23h or INT 24h is installed: DOS's own stay.
 #include "command_tail.hpp"
@@ -82,6 +85,28 @@ void copy_program_path(char *path) {
     *path = '\0';
 }
 
+// Two handles are one file when their entries in DOS's system file table
+// name the same directory entry: the same drive, sector and place, the six
+// bytes that copy_file_key gives. Where DOS keeps no such table (DOSBox
+// gives every handle one made-up entry) the sector is 0, the boot sector's
+// and no directory's, and nothing is taken for one file.
+const unsigned file_key_length = 6;
+
+bool is_standard_output_file(uint16_t handle) {
+    if (output_is_device || dos_major_version() < 3)
+        return false;
+    static uint8_t input_key[file_key_length], output_key[file_key_length];
+    for (uint8_t *key = input_key;; key = output_key, handle = standard_output) {
+        copy_file_key(handle, key);
+        if (key == output_key)
+            break;
+    }
+    for (unsigned n = 0; n < file_key_length; ++n)
+        if (input_key[n] != output_key[n])
+            return false;
+    return (input_key[1] | input_key[2] | input_key[3] | input_key[4]) != 0;
+}
+
 char program_path[longest_path];
 char word_storage[longest_tail + 1];
 char *words[most_words + 1];
@@ -113,6 +138,10 @@ opened::value open_input(const char *name) {
     if (handle < 0)
         return opened::no;
     input_handle = static_cast<uint16_t>(handle);
+    if (is_standard_output_file(input_handle)) {
+        dos_close(input_handle);
+        return opened::is_standard_output;
+    }
     return opened::yes;
 }
 

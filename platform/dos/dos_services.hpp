@@ -18,6 +18,14 @@
 //   bool dos_close(handle)                     3Eh: false when it failed
 //   uint16_t device_information(handle)        44h/00h: DX, or 0 (a disk
 //                                              file) when it failed
+//   void copy_file_key(handle, uint8_t *key)   INT 2Fh 1220h and 1216h: from
+//                                              the handle's entry in DOS's
+//                                              system file table, the drive
+//                                              (bit 6, "not yet written",
+//                                              cleared), the directory
+//                                              entry's sector and its place
+//                                              in it; nothing where DOS
+//                                              gives no entry
 //   void dos_terminate(int status)             4Ch: does not return
 //   program_segment_prefix                     the PSP's 256 bytes, at
 //                                              offset 0 of the one segment

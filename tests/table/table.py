@@ -85,7 +85,9 @@ def case(name, words, expected, status, file=None, keys=b"", stdout="redirected"
     "closed" and "broken pipe". A case that cannot run under DOS or Windows
     says why."""
     if stdout == "the file":
-        why_not_dos = "DOS cannot tell that standard output is the input file"
+        # The real DOS kernel's table runs it.
+        why_not_dos = ("DOSBox gives every handle one made-up system file table entry: it cannot "
+                       "tell that standard output is the input file")
     elif stdout == "full":
         why_not_dos = ("DOSBox's drives hold the first 4 KiB of writes back, so that a full disk "
                        "shows only behind them: the DOS table has a case of its own")

@@ -79,6 +79,33 @@ static inline uint16_t device_information(uint16_t handle) {
     return failed ? 0 : dx;
 }
 
+// The compiled code takes ES to be DS: it is put back.
+static inline void copy_file_key(uint16_t handle, uint8_t *key) {
+    uint16_t ax = 0x1220;
+    asm volatile("push %%es\n\t"
+                 "int $0x2F\n\t"
+                 "jc 1f\n\t"
+                 "movb %%es:(%%di), %%bl\n\t"
+                 "movb $0, %%bh\n\t"
+                 "movw $0x1216, %%ax\n\t"
+                 "int $0x2F\n\t"
+                 "jc 1f\n\t"
+                 "movb %%es:5(%%di), %%al\n\t"
+                 "andb $0xBF, %%al\n\t"
+                 "movb %%al, (%%si)\n\t"
+                 "movw %%es:0x1B(%%di), %%ax\n\t"
+                 "movw %%ax, 1(%%si)\n\t"
+                 "movw %%es:0x1D(%%di), %%ax\n\t"
+                 "movw %%ax, 3(%%si)\n\t"
+                 "movb %%es:0x1F(%%di), %%al\n\t"
+                 "movb %%al, 5(%%si)\n"
+                 "1:\n\t"
+                 "pop %%es"
+                 : "+a"(ax), "+b"(handle)
+                 : "S"(key)
+                 : "di", "memory");
+}
+
 [[noreturn]] static inline void dos_terminate(int status) {
     asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x4C00 | (status & 0xFF))));
     __builtin_unreachable();

@@ -9,10 +9,11 @@ find_program(VORLE_WATCOM_WASM wasm HINTS ${VORLE_WATCOM_BIN} NO_DEFAULT_PATH RE
 find_program(VORLE_WATCOM_WLINK wlink HINTS ${VORLE_WATCOM_BIN} NO_DEFAULT_PATH REQUIRED)
 message(STATUS "VORLE.COM is built with Open Watcom (${VORLE_WATCOM_ROOT}) for any 8086")
 
-# Small model, 8086 instructions, size first with inlining, no stack checks,
+# Small model, 8086 instructions, size first (inlining the core's small
+# functions made it larger), no stack checks,
 # no default library, no exceptions; the structs packed, as g++ -m16's are
 # where it matters; every warning, as errors.
-set(VORLE_DOS_FLAGS -zq -bt=dos -ms -0 -oeirs -zp1 -s -zl -xd -za0x -w4 -we
+set(VORLE_DOS_FLAGS -zq -bt=dos -ms -0 -os -zp1 -s -zl -xd -za0x -w4 -we
     -i=${PROJECT_SOURCE_DIR}/src -i=${PROJECT_SOURCE_DIR}/platform/dos
     -i=${PROJECT_SOURCE_DIR}/platform/dos/watcom -i=${VORLE_WATCOM_ROOT}/h)
 file(GLOB VORLE_DOS_COMPILER_HEADERS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.hpp)

@@ -75,6 +75,28 @@ static uint16_t device_information(uint16_t handle);
     "and dx,ax" \
     __parm [__bx] __value [__dx] __modify __exact [__ax __dx];
 
+static void copy_file_key(uint16_t handle, uint8_t *key);
+#pragma aux copy_file_key = \
+    "mov ax,1220h" \
+    "int 2Fh" \
+    "jc done" \
+    "mov bl,es:[di]" \
+    "mov bh,0" \
+    "mov ax,1216h" \
+    "int 2Fh" \
+    "jc done" \
+    "mov al,es:[di+5]" \
+    "and al,0BFh" \
+    "mov [si],al" \
+    "mov ax,es:[di+1Bh]" \
+    "mov [si+1],ax" \
+    "mov ax,es:[di+1Dh]" \
+    "mov [si+3],ax" \
+    "mov al,es:[di+1Fh]" \
+    "mov [si+5],al" \
+    "done:" \
+    __parm [__bx] [__si] __modify __exact [__ax __bx __di __es];
+
 static void dos_terminate(int status);
 #pragma aux dos_terminate __aborts = \
     "mov ah,4Ch" \
