@@ -7,7 +7,7 @@
 //   0Bh input status       DOS's Ctrl-C and Ctrl-Break check, before each
 //                          span of text written with 40h
 //   07h console input      a key, when standard input is the console
-//   30h version            whether the environment holds the program's path
+//   30h version            whether DOS has INT 2Fh's file table services
 //   3Dh, 3Fh, 3Eh          open, read and close the input file, and read the
 //                          keys when standard input is redirected
 //   40h write              the standard output stream's bytes, on handle 1,
@@ -35,21 +35,18 @@ const uint16_t character_device_bit = 0x80;
 // Set for the console's input device; the other devices give their bytes
 // through function 3Fh, and their end is the end of the keys.
 const uint16_t console_input_bit = 0x01;
+// Set for the console's output device, where the prompt's reverse video is
+// put into the cells' attributes.
+const uint16_t console_output_bit = 0x02;
 // Set for NUL, which holds no keys: DOSBox's reads it as endless zero bytes.
 const uint16_t null_device_bit = 0x04;
 const unsigned input_request_size = 512;
 const unsigned tail_length_offset = 0x80;
 const unsigned tail_offset = 0x81;
 const unsigned longest_tail = 126;
-const unsigned environment_segment_offset = 0x2C;
-const unsigned longest_path = 128;
 // Every word takes at least two bytes of the tail (a byte of its own or an
 // opening quote, and a separator or quote behind it), but for the last.
 const int most_words = 1 + (longest_tail + 1) / 2;
-
-bool is_character_device(uint16_t handle) {
-    return (device_information(handle) & character_device_bit) != 0;
-}
 
 // Where the keys come from.
 enum key_source { keys_from_file, keys_from_console, keys_from_nowhere };
@@ -63,26 +60,33 @@ key_source keys_from;
 // Whether standard output is a character device, asked once at the start:
 // the text goes out by display output there, and the stream unbuffered.
 bool output_is_device;
+// Whether standard output is the console. There the prompt's reverse video
+// goes into the cells' attributes, and its escape sequences are not
+// written: without an ANSI driver DOS would draw them, and the console's
+// own writes keep a cell's attribute (DOSBox's, with its driver, too), so
+// that the erase line would leave the prompt's cells reversed. Each
+// character of the stream gets its cell's attribute first: the normal one,
+// taken from the cell that the last prompt began in, or none (0) before
+// the first prompt.
+bool output_is_console;
+uint8_t normal_attribute;
+const unsigned reverse_video_length = 4; // ESC [ 7 m
+const unsigned normal_video_length = 3;  // ESC [ m
 
-// The program's path follows the environment's strings, behind their empty
-// closing string and a 16-bit count; DOS puts it there from version 3.0 on.
-void copy_program_path(char *path) {
-    if (dos_major_version() >= 3) {
-        const uint16_t segment =
-            static_cast<uint16_t>(program_segment_prefix[environment_segment_offset] |
-                                  program_segment_prefix[environment_segment_offset + 1] << 8);
-        use_far_segment(segment);
-        // The strings end with an empty one: a zero behind a zero, or at the
-        // very start.
-        uint16_t at = 0;
-        for (uint8_t previous = 0, byte; (byte = far_byte(at++)) != 0 || previous != 0;)
-            previous = byte;
-        at = static_cast<uint16_t>(at + 2);
-        for (unsigned n = 0; n + 1 < longest_path; ++n)
-            if ((*path++ = static_cast<char>(far_byte(at++))) == 0)
-                return;
+void write_to_console(const char *bytes, size_t length) {
+    uint8_t attribute = normal_attribute;
+    // Of the stream's messages only the prompt begins with an escape.
+    if (*bytes == '\033') {
+        normal_attribute = video_attribute();
+        attribute = static_cast<uint8_t>(normal_attribute << 4 | normal_attribute >> 4);
+        bytes += reverse_video_length;
+        length -= reverse_video_length + normal_video_length;
     }
-    *path = '\0';
+    for (; length != 0; --length, ++bytes) {
+        if (attribute != 0 && static_cast<uint8_t>(*bytes) >= ' ')
+            video_put_attribute(*bytes, attribute, 1);
+        dos_display_output(*bytes);
+    }
 }
 
 // Two handles are one file when their entries in DOS's system file table
@@ -107,18 +111,22 @@ bool is_standard_output_file(uint16_t handle) {
     return (input_key[1] | input_key[2] | input_key[3] | input_key[4]) != 0;
 }
 
-char program_path[longest_path];
+// Word 0, the program's path, which the pager never reads: DOS puts it
+// behind the environment only from version 3.0 on, and copying it took
+// bytes that VORLE.COM has no room for.
+char program_path[1];
 char word_storage[longest_tail + 1];
 char *words[most_words + 1];
 
 } // namespace
 
 extern "C" void dos_main() {
-    copy_program_path(program_path);
     unsigned tail_length = program_segment_prefix[tail_length_offset];
     if (tail_length > longest_tail)
         tail_length = longest_tail;
-    output_is_device = is_character_device(standard_output);
+    const uint16_t output_device = device_information(standard_output);
+    output_is_device = (output_device & character_device_bit) != 0;
+    output_is_console = output_is_device && (output_device & console_output_bit) != 0;
     const uint16_t keys_device = device_information(standard_input);
     if ((keys_device & character_device_bit) != 0)
         keys_from = (keys_device & null_device_bit) != 0     ? keys_from_nowhere
@@ -160,6 +168,16 @@ bool close_input() {
 // would have made.
 bool write_text(const char *begin, const char *end) {
     if (output_is_device) {
+        // DOSBox's display output makes no break check, and DOSBox has no
+        // break handling (INT 23h from a program hangs it): a Ctrl-C or
+        // Ctrl-Break waiting at the console, which a real DOS's check in 0Bh
+        // takes and ends the program for, ends it here as DOS would, with
+        // status 0.
+        if (break_key_waiting()) {
+            dos_check_break();
+            take_bios_key();
+            dos_terminate(0);
+        }
         for (; begin != end; ++begin)
             dos_display_output(*begin);
         return true;
@@ -170,6 +188,10 @@ bool write_text(const char *begin, const char *end) {
 }
 
 bool write_stream(const char *bytes, size_t length) {
+    if (output_is_console) {
+        write_to_console(bytes, length);
+        return true;
+    }
     return dos_write(standard_output, bytes, static_cast<uint16_t>(length)) ==
            static_cast<int>(length);
 }

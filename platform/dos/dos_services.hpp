@@ -29,8 +29,6 @@
 //   void dos_terminate(int status)             4Ch: does not return
 //   program_segment_prefix                     the PSP's 256 bytes, at
 //                                              offset 0 of the one segment
-//   void use_far_segment(uint16_t segment)     the segment that far_byte
-//   uint8_t far_byte(uint16_t offset)          reads from
 //   void move_bytes(char *to, const char *from, count)
 //                                              rep movsb, within the one
 //                                              segment (ES = DS)

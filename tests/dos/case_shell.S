@@ -8,8 +8,9 @@
 # CASES.DAT is a list of cases, each four zero-terminated strings: the
 # folder to run in, the file for standard input (empty: the console), the
 # file for standard output (empty: the console; a leading + appends, as
-# >> does) and the command tail. An empty folder ends the list. The program
-# run is \VORLE.COM.
+# >> does) and the command tail. An empty folder ends the list; an S behind
+# it keeps the machine running after the last case, with the screen as the
+# cases left it. The program run is \VORLE.COM.
 #
 # For each case COM1 gets one line: the case's number, then the
 # termination type and the exit code from function 4Dh, in hex
@@ -54,7 +55,7 @@ _start:
 
 next_case:
     cmp     byte ptr [si], 0
-    je      finish
+    je      last_case
     mov     [folder], si
     call    skip_string
     mov     [input_name], si
@@ -142,13 +143,17 @@ case_done:
     mov     si, [next_case_at]
     jmp     next_case
 
-finish:
+last_case:
     mov     dx, offset done_text
     call    write_serial_string
+    cmp     byte ptr [si + 1], 'S'
+    je      halt
+finish:
     mov     al, 0
     out     DEBUG_EXIT, al
-    # Without the debug exit device: stay here.
+    # Without the debug exit device, or when asked to: stay here.
 halt:
+    sti
     hlt
     jmp     halt
 

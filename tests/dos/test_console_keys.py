@@ -21,7 +21,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "table"))
 import table  # noqa: E402
 import testing  # noqa: E402
-from emulators import run_batch_in_dosbox_window  # noqa: E402
+from emulators import run_batch_in_dosbox, run_batch_in_dosbox_window  # noqa: E402
 
 PROGRAM = None
 TIME_LIMIT = 120
@@ -45,6 +45,21 @@ def screen_rows(dump):
     return [characters[at:at + SCREEN_COLUMNS] for at in range(0, len(characters), SCREEN_COLUMNS)]
 
 
+def screen_attributes(dump):
+    """The screen's rows of attributes, from SCREEN.COM's cells."""
+    attributes = list(dump[1::2])
+    return [attributes[at:at + SCREEN_COLUMNS] for at in range(0, len(attributes), SCREEN_COLUMNS)]
+
+
+def prepare_drive(drive, text):
+    """VORLE.COM, INPUT.TXT holding text, and SCREEN.COM on drive."""
+    with open(os.path.join(drive, "VORLE.COM"), "wb") as f, open(PROGRAM, "rb") as program:
+        f.write(program.read())
+    with open(os.path.join(drive, "INPUT.TXT"), "wb") as f:
+        f.write(text)
+    assemble_screen_dump(drive)
+
+
 class ConsoleKeys(unittest.TestCase):
     def test_typed_keys_are_not_echoed_and_the_prompts_are_batched(self):
         dosbox = testing.need_tool("dosbox")
@@ -56,12 +71,7 @@ class ConsoleKeys(unittest.TestCase):
             ("Q at the first prompt", ["Q"], b"Q"),
         ]:
             with self.subTest(name), tempfile.TemporaryDirectory() as drive:
-                with open(os.path.join(drive, "VORLE.COM"), "wb") as f, \
-                        open(PROGRAM, "rb") as program:
-                    f.write(program.read())
-                with open(os.path.join(drive, "INPUT.TXT"), "wb") as f:
-                    f.write(b"".join(chunks))
-                assemble_screen_dump(drive)
+                prepare_drive(drive, b"".join(chunks))
                 ended = run_batch_in_dosbox_window(
                     dosbox, drive, ["@ECHO OFF", "CLS", "VORLE.COM INPUT.TXT > OUT.TXT",
                                     "SCREEN.COM > SCREEN.DAT"], typed, xvfb_run, TIME_LIMIT)
@@ -72,6 +82,49 @@ class ConsoleKeys(unittest.TestCase):
                     shown = [row for row in screen_rows(f.read()) if row.strip()]
                 self.assertEqual(shown, [], "something reached the screen: the keys echoed?")
 
+    def test_the_prompt_is_reversed_in_its_cells_and_the_space_leaves_them_normal(self):
+        # On DOSBox's console, with its own driver: a space, then the end of
+        # the keys, which leaves the second prompt as it stood at the key
+        # wait; the first prompt's row holds line 20 after the space.
+        dosbox = testing.need_tool("dosbox")
+        with tempfile.TemporaryDirectory() as drive:
+            prepare_drive(drive, b"".join(table.numbered_lines(60)))
+            with open(os.path.join(drive, "KEYS.TXT"), "wb") as f:
+                f.write(b" ")
+            ended = run_batch_in_dosbox(dosbox, drive, [
+                "@ECHO OFF", "CLS", "VORLE.COM INPUT.TXT < KEYS.TXT", "SCREEN.COM > SCREEN.DAT"],
+                TIME_LIMIT)
+            self.assertTrue(ended, "DOSBox did not end")
+            with open(os.path.join(drive, "SCREEN.DAT"), "rb") as f:
+                dump = f.read()
+        shown, attributes = screen_rows(dump), screen_attributes(dump)
+        prompt_text = testing.PROMPT_TEXT.decode() + " "
+        prompt = next(n for n, row in enumerate(shown) if row.startswith(prompt_text))
+        self.assertEqual(shown[prompt - 1].rstrip(), "line 39")
+        self.assertEqual(attributes[prompt][:len(prompt_text)], [0x70] * len(prompt_text))
+        after = next(n for n, row in enumerate(shown) if row.rstrip() == "line 20")
+        self.assertEqual(attributes[after], [0x07] * SCREEN_COLUMNS)
+
+    def test_ctrl_c_stops_the_text(self):
+        # The text runs far longer than the key takes to come: the screen
+        # that SCREEN.COM reads after the program's end must not have
+        # reached the last line. (Ctrl-Break stops DOSBox's machine itself,
+        # whatever program runs: it is tried on the real DOS kernel.)
+        dosbox = testing.need_tool("dosbox")
+        xvfb_run = testing.need_tool("xvfb-run")
+        testing.need_tool("xdotool")
+        last = 200000
+        text = b"".join(table.numbered_lines(last))
+        with tempfile.TemporaryDirectory() as drive:
+            prepare_drive(drive, text)
+            ended = run_batch_in_dosbox_window(
+                dosbox, drive, ["@ECHO OFF", "VORLE.COM INPUT.TXT 32767",
+                                "SCREEN.COM > SCREEN.DAT"], ["ctrl+c"], xvfb_run, TIME_LIMIT)
+            self.assertTrue(ended, "DOSBox did not end")
+            with open(os.path.join(drive, "SCREEN.DAT"), "rb") as f:
+                shown = [row.rstrip() for row in screen_rows(f.read())]
+        self.assertTrue(any(row.startswith("line ") for row in shown), shown)
+        self.assertNotIn("line %d" % last, shown, "the text ran to its end")
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(testing.built_program(sys.argv.pop(1), "Open Watcom or g++ for x86"))

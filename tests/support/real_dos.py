@@ -46,15 +46,16 @@ def assemble(source, program, folder):
                     program], check=True, timeout=TOOL_TIME_LIMIT)
 
 
-def case_list(cases):
+def case_list(cases, stay=False):
     """CASES.DAT for the shell: per case its folder, standard input, standard
     output (+ before a name appends) and command tail, each ended by a zero
-    byte; an empty folder ends the list."""
+    byte; an empty folder ends the list. stay: the machine goes on running
+    after the last case, for its screen to be read."""
     data = bytearray()
     for folder, keys_from, output, tail in cases:
         for text in (folder, keys_from, output, tail):
             data += text.encode("latin-1") + b"\0"
-    return bytes(data + b"\0")
+    return bytes(data + b"\0" + (b"S" if stay else b""))
 
 
 def make_image(image, kernel, tree, work):

@@ -82,7 +82,7 @@ static inline uint16_t device_information(uint16_t handle) {
 // The compiled code takes ES to be DS: it is put back.
 static inline void copy_file_key(uint16_t handle, uint8_t *key) {
     uint16_t ax = 0x1220;
-    asm volatile("push %%es\n\t"
+    asm volatile("pushw %%es\n\t"
                  "int $0x2F\n\t"
                  "jc 1f\n\t"
                  "movb %%es:(%%di), %%bl\n\t"
@@ -100,10 +100,38 @@ static inline void copy_file_key(uint16_t handle, uint8_t *key) {
                  "movb %%es:0x1F(%%di), %%al\n\t"
                  "movb %%al, 5(%%si)\n"
                  "1:\n\t"
-                 "pop %%es"
+                 "popw %%es"
                  : "+a"(ax), "+b"(handle)
                  : "S"(key)
                  : "di", "memory");
+}
+
+// The video services work on the page shown, which 0Fh gives in BH.
+static inline uint8_t video_attribute() {
+    uint16_t ax = 0x0F00, bx;
+    asm volatile("int $0x10\n\tmovb $8, %%ah\n\tint $0x10" : "+a"(ax), "=b"(bx));
+    return static_cast<uint8_t>(ax >> 8);
+}
+
+static inline void video_put_attribute(char character, uint8_t attribute, uint16_t count) {
+    uint16_t ax = 0x0F00, bx = attribute;
+    asm volatile("int $0x10\n\tmovw %2, %%ax\n\tint $0x10"
+                 : "+a"(ax), "+b"(bx)
+                 : "r"(static_cast<uint16_t>(0x0900 | static_cast<uint8_t>(character))),
+                   "c"(count));
+}
+
+// A Ctrl-C (03h) or Ctrl-Break (0000h) first in the BIOS's keyboard buffer.
+static inline bool break_key_waiting() {
+    uint16_t ax = 0x0100;
+    bool none;
+    asm volatile("int $0x16" : "+a"(ax), "=@ccz"(none));
+    return !none && ((ax & 0xFF) == 3 || ax == 0);
+}
+
+static inline void take_bios_key() {
+    uint16_t ax = 0;
+    asm volatile("int $0x16" : "+a"(ax));
 }
 
 [[noreturn]] static inline void dos_terminate(int status) {
@@ -111,18 +139,6 @@ static inline void copy_file_key(uint16_t handle, uint8_t *key) {
     __builtin_unreachable();
 }
 
-// Points FS at a segment for the far_byte reads that follow. The compiler
-// never uses FS itself in this code, and volatile asm keeps the order.
 static inline void move_bytes(char *to, const char *from, uint16_t count) {
     asm volatile("rep movsb" : "+D"(to), "+S"(from), "+c"(count) : : "memory");
-}
-
-static inline void use_far_segment(uint16_t segment) {
-    asm volatile("movw %0, %%fs" : : "r"(segment));
-}
-
-static inline uint8_t far_byte(uint16_t offset) {
-    uint8_t byte;
-    asm volatile("movb %%fs:(%%bx), %0" : "=q"(byte) : "b"(offset));
-    return byte;
 }

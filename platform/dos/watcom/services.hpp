@@ -97,29 +97,57 @@ static void copy_file_key(uint16_t handle, uint8_t *key);
     "done:" \
     __parm [__bx] [__si] __modify __exact [__ax __bx __di __es];
 
+// The video services work on the page shown, which 0Fh gives in BH.
+static uint8_t video_attribute();
+#pragma aux video_attribute = \
+    "mov ah,0Fh" \
+    "int 10h" \
+    "mov ah,8" \
+    "int 10h" \
+    __value [__ah] __modify __exact [__ax __bx];
+
+static void video_put_attribute(char character, uint8_t attribute, uint16_t count);
+#pragma aux video_put_attribute = \
+    "push ax" \
+    "mov ah,0Fh" \
+    "int 10h" \
+    "pop ax" \
+    "mov ah,9" \
+    "int 10h" \
+    __parm [__al] [__bl] [__cx] __modify __exact [__ax __bh];
+
+// A Ctrl-C (03h) or Ctrl-Break (0000h) first in the BIOS's keyboard buffer.
+static bool break_key_waiting();
+#pragma aux break_key_waiting = \
+    "mov ah,1" \
+    "int 16h" \
+    "mov bl,0" \
+    "jz done" \
+    "cmp al,3" \
+    "je waiting" \
+    "test ax,ax" \
+    "jnz done" \
+    "waiting:" \
+    "inc bl" \
+    "done:" \
+    __value [__bl] __modify __exact [__ax __bl];
+
+static void take_bios_key();
+#pragma aux take_bios_key = \
+    "mov ah,0" \
+    "int 16h" \
+    __modify __exact [__ax];
+
 static void dos_terminate(int status);
 #pragma aux dos_terminate __aborts = \
     "mov ah,4Ch" \
     "int 21h" \
     __parm [__al] __modify __exact [__ax];
 
-// The code may have left ES elsewhere (far_byte loads it): the copy is
-// within DS.
+// copy_file_key leaves ES elsewhere: the copy is within DS.
 static void move_bytes(char *to, const char *from, uint16_t count);
 #pragma aux move_bytes = \
     "push ds" \
     "pop es" \
     "rep movsb" \
     __parm [__di] [__si] [__cx] __modify __exact [__di __si __cx __es];
-
-// The segment that far_byte reads from; a far pointer carries it.
-static uint16_t far_segment;
-
-static void use_far_segment(uint16_t segment) {
-    far_segment = segment;
-}
-
-static uint8_t far_byte(uint16_t offset) {
-    return *reinterpret_cast<const uint8_t __far *>(
-        (static_cast<unsigned long>(far_segment) << 16) | offset);
-}

@@ -1,0 +1,144 @@
+# SPDX-License-Identifier: MIT
+"""VORLE.COM on the console of a real DOS kernel (the FreeDOS kernel in
+qemu, with no ANSI driver), with keys typed through qemu's monitor and the
+screen read back from video memory:
+python3 test_real_dos_console.py VORLE.COM
+
+Without the kernel the test is skipped and says why (see
+support/real_dos.py); with it, a missing qemu, mtools or binutils is an
+error in CI (VORLE_CI set). Every wait has a time limit.
+"""
+import os
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import real_dos  # noqa: E402
+import testing  # noqa: E402
+
+PROGRAM = None
+TIME_LIMIT = 60
+COLUMNS = 80
+NORMAL = 0x07
+REVERSED = 0x70
+PROMPT_TEXT = testing.PROMPT_TEXT.decode() + " "
+# The termination type that function 4Dh gives after Ctrl-C or Ctrl-Break.
+ENDED_BY_BREAK = "01"
+
+
+def rows(screen):
+    """The screen's rows, each a list of (character, attribute) cells."""
+    cells = [(chr(screen[at]), screen[at + 1]) for at in range(0, len(screen), 2)]
+    return [cells[at:at + COLUMNS] for at in range(0, len(cells), COLUMNS)]
+
+
+def text_of(row):
+    return "".join(character for character, _ in row)
+
+
+class RealDosConsole(unittest.TestCase):
+    def setUp(self):
+        self.kernel, why = real_dos.find_kernel()
+        if self.kernel is None:
+            raise unittest.SkipTest(why)
+        for tool in ("qemu-system-i386", "mkfs.fat", "mcopy", "as", "ld"):
+            testing.need_tool(tool)
+        self.top = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.top)
+        self.machine = None
+
+    def boot(self, files, tail):
+        """Boots a machine that runs VORLE.COM with the tail on the console,
+        with files (DOS names and bytes) beside it."""
+        work = os.path.join(self.top, "work")
+        tree = os.path.join(self.top, "tree")
+        os.makedirs(work)
+        os.makedirs(tree)
+        shutil.copy(PROGRAM, os.path.join(tree, "VORLE.COM"))
+        for name, data in files.items():
+            with open(os.path.join(tree, name), "wb") as f:
+                f.write(data)
+        with open(os.path.join(tree, "CASES.DAT"), "wb") as f:
+            f.write(real_dos.case_list([("\\", "", "", " " + tail)], stay=True))
+        image = os.path.join(work, "drive.img")
+        real_dos.make_image(image, self.kernel, tree, work)
+        self.work = work
+        self.machine = real_dos.Machine(image, work, monitor=True)
+        self.addCleanup(self.machine.stop)
+
+    def wait_for_screen(self, holds, what):
+        """The screen's rows once holds(rows) is true; fails after the time
+        limit."""
+        until = time.monotonic() + TIME_LIMIT
+        while time.monotonic() < until:
+            shown = rows(self.machine.screen(self.work))
+            if holds(shown):
+                return shown
+            time.sleep(0.2)
+        self.fail("no %s on the screen within %d s" % (what, TIME_LIMIT))
+
+    def wait_for_end(self):
+        """The case's line from the shell: number, termination type, code."""
+        until = time.monotonic() + TIME_LIMIT
+        while time.monotonic() < until:
+            lines = self.machine.lines()
+            if lines:
+                return lines[0].split()
+            time.sleep(0.1)
+        self.fail("VORLE.COM did not end within %d s" % TIME_LIMIT)
+
+    def prompt_row(self, shown):
+        return next((n for n, row in enumerate(shown) if text_of(row).startswith(PROMPT_TEXT)),
+                    None)
+
+    def test_the_prompt_is_reversed_in_its_cells_and_the_space_leaves_them_normal(self):
+        lines = b"".join(b"line %d\r\n" % n for n in range(1, 31))
+        self.boot({"INPUT.TXT": lines}, "INPUT.TXT")
+        shown = self.wait_for_screen(lambda shown: self.prompt_row(shown) is not None,
+                                     "prompt")
+        at = self.prompt_row(shown)
+        prompt = shown[at]
+        self.assertEqual([attribute for _, attribute in prompt[:len(PROMPT_TEXT)]],
+                         [REVERSED] * len(PROMPT_TEXT))
+        self.assertEqual(text_of(prompt[len(PROMPT_TEXT):]).strip(), "", "codes drawn?")
+        self.assertEqual(text_of(shown[at - 1]).rstrip(), "line 19")
+        self.assertFalse(any("\x1b" in text_of(row) or "[7m" in text_of(row) for row in shown))
+        self.machine.monitor("sendkey spc")
+        self.assertEqual(self.wait_for_end()[1:], ["00", "00"])
+        shown = rows(self.machine.screen(self.work))
+        after = next(row for row in shown if text_of(row).rstrip() == "line 20")
+        self.assertEqual([attribute for _, attribute in after], [NORMAL] * COLUMNS)
+        self.assertFalse(any("[m" in text_of(row) or "---MORE" in text_of(row) for row in shown))
+
+    def test_a_tab_on_the_console_goes_to_the_next_multiple_of_eight(self):
+        self.boot({"TABS.TXT": b"ab\tcd\r\n"}, "TABS.TXT")
+        self.assertEqual(self.wait_for_end()[1:], ["00", "00"])
+        shown = [text_of(row).rstrip() for row in rows(self.machine.screen(self.work))]
+        self.assertIn("ab      cd", shown)
+
+    def test_ctrl_c_and_ctrl_break_stop_the_text(self):
+        # More text than the console shows in the time limit: the last
+        # line must not be reached.
+        last = 40000
+        text = b"".join(b"line %d\r\n" % n for n in range(1, last + 1))
+        for name, key in [("Ctrl-C", "ctrl-c"), ("Ctrl-Break", "ctrl-pause")]:
+            with self.subTest(name):
+                if self.machine is not None:
+                    self.machine.stop()
+                    shutil.rmtree(self.top)
+                    os.mkdir(self.top)
+                self.boot({"LONG.TXT": text}, "LONG.TXT 32767")
+                self.wait_for_screen(lambda shown: any(text_of(row).startswith("line 3")
+                                                       for row in shown), "text")
+                self.machine.monitor("sendkey " + key)
+                self.assertEqual(self.wait_for_end()[1:], [ENDED_BY_BREAK, "00"])
+                shown = [text_of(row).rstrip() for row in rows(self.machine.screen(self.work))]
+                self.assertNotIn("line %d" % last, shown)
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(testing.built_program(sys.argv.pop(1), "Open Watcom or g++ for x86"))
+    testing.run_suite()
