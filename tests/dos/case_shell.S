@@ -13,9 +13,10 @@
 # cases left it. The program run is \VORLE.COM.
 #
 # For each case COM1 gets one line: the case's number, then the
-# termination type and the exit code from function 4Dh, in hex
-# ("0003 00 01"), or the number and "setup" when a redirection could not
-# be made. After the last case it gets "done".
+# termination type and the exit code from function 4Dh, and the BIOS clock
+# ticks (18.2 a second) that the program ran, in hex ("0003 00 01 0012"),
+# or the number and "setup" when a redirection could not be made. After
+# the last case it gets "done".
 #
 # Ctrl-C and Ctrl-Break end the running program, as a shell's handler
 # does: INT 23h returns by RETF with the carry flag set.
@@ -27,6 +28,8 @@
     .set SERIAL_STATUS, 0x3FD
     .set DEBUG_EXIT, 0xF4
     .set CASES_SIZE, 0x6000
+    # The BIOS's tick count, at 0040:006Ch.
+    .set TICKS, 0x46C
 
 _start:
     cld
@@ -126,6 +129,13 @@ output_ready:
     call    write_space
     pop     ax
     call    write_hex_byte
+    call    write_space
+    mov     ax, [ticks_taken]
+    push    ax
+    mov     al, ah
+    call    write_hex_byte
+    pop     ax
+    call    write_hex_byte
     jmp     case_done
 
 setup_failed:
@@ -219,6 +229,8 @@ tail_copied:
     mov     word ptr [parameters + 10], offset empty_fcb
     mov     [parameters + 12], cs
     mov     byte ptr [child_running], 1
+    call    read_ticks
+    mov     [ticks_taken], ax
     mov     [saved_stack], sp
     mov     ax, 0x4B00
     mov     dx, offset program_name
@@ -234,6 +246,17 @@ tail_copied:
     mov     ds, ax
     mov     es, ax
     mov     byte ptr [child_running], 0
+    call    read_ticks
+    sub     ax, [ticks_taken]
+    mov     [ticks_taken], ax
+    ret
+
+read_ticks:
+    push    es
+    xor     ax, ax
+    mov     es, ax
+    mov     ax, es:[TICKS]
+    pop     es
     ret
 
 on_break:
@@ -304,6 +327,7 @@ empty_fcb:      .fill 37, 1, 0
 case_number:    .word 0
 child_running:  .byte 0
 saved_stack:    .word 0
+ticks_taken:    .word 0
 saved_input:    .word 0
 saved_output:   .word 0
 folder:         .word 0

@@ -99,9 +99,11 @@ def get_files(image, folder):
 class Machine:
     """qemu booting the image, with COM1 written to a file and, when asked,
     its monitor on a socket (for the screen and the keyboard). The kernel's
-    shell ends qemu through the debug exit port after the last case."""
+    shell ends qemu through the debug exit port after the last case.
+    counted: the machine's clock counts instructions (128 ns each), so that
+    the BIOS ticks the shell reports measure work, not the host's load."""
 
-    def __init__(self, image, work, monitor=False):
+    def __init__(self, image, work, monitor=False, counted=False):
         self.serial = os.path.join(work, "serial.txt")
         if os.path.exists(self.serial):
             os.remove(self.serial)
@@ -109,6 +111,8 @@ class Machine:
                    "-m", "4", "-no-reboot", "-drive", "file=%s,format=raw,if=floppy" % image,
                    "-boot", "a", "-serial", "file:" + self.serial,
                    "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04", "-net", "none"]
+        if counted:
+            command += ["-icount", "shift=7"]
         self.monitor_path = None
         if monitor:
             self.monitor_path = os.path.join(work, "monitor")
@@ -176,7 +180,7 @@ class Machine:
         self.process.stderr.close()
 
 
-def run_cases(image, work, cases, time_limits, put_list):
+def run_cases(image, work, cases, time_limits, put_list, counted=False):
     """Boots the image to run the cases (as case_list takes them) and gives
     each case's COM1 line, or None for a case that did not end within its
     time limit; after such a case the machine is started again for the
@@ -185,7 +189,7 @@ def run_cases(image, work, cases, time_limits, put_list):
     start = 0
     while start < len(cases):
         put_list(case_list(cases[start:]))
-        machine = Machine(image, work)
+        machine = Machine(image, work, counted=counted)
         try:
             done = 0
             since = time.monotonic()
