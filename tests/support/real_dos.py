@@ -81,6 +81,20 @@ def make_image(image, kernel, tree, work):
                    check=True, timeout=TOOL_TIME_LIMIT)
 
 
+def make_full_drive(image, work):
+    """A 360 KB floppy image with no byte free, for B:."""
+    subprocess.run(["mkfs.fat", "-C", image, "360"], check=True, stdout=subprocess.DEVNULL,
+                   timeout=TOOL_TIME_LIMIT)
+    listing = subprocess.run(["mdir", "-i", image, "::"], check=True, capture_output=True,
+                             timeout=TOOL_TIME_LIMIT).stdout.decode()
+    free = int(listing.split("bytes free")[0].split("\n")[-1].replace(" ", ""))
+    filler = os.path.join(work, "FILLER")
+    with open(filler, "wb") as f:
+        f.write(b"\0" * free)
+    subprocess.run(["mcopy", "-i", image, filler, "::FILLER"], check=True,
+                   timeout=TOOL_TIME_LIMIT)
+
+
 def put_file(image, data, name):
     """Writes data as the file name (a DOS path) on the image."""
     with tempfile.NamedTemporaryFile() as f:
@@ -101,9 +115,10 @@ class Machine:
     its monitor on a socket (for the screen and the keyboard). The kernel's
     shell ends qemu through the debug exit port after the last case.
     counted: the machine's clock counts instructions (128 ns each), so that
-    the BIOS ticks the shell reports measure work, not the host's load."""
+    the BIOS ticks the shell reports measure work, not the host's load.
+    second: the image of drive B:."""
 
-    def __init__(self, image, work, monitor=False, counted=False):
+    def __init__(self, image, work, monitor=False, counted=False, second=None):
         self.serial = os.path.join(work, "serial.txt")
         if os.path.exists(self.serial):
             os.remove(self.serial)
@@ -111,6 +126,8 @@ class Machine:
                    "-m", "4", "-no-reboot", "-drive", "file=%s,format=raw,if=floppy" % image,
                    "-boot", "a", "-serial", "file:" + self.serial,
                    "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04", "-net", "none"]
+        if second is not None:
+            command += ["-drive", "file=%s,format=raw,if=floppy,index=1" % second]
         if counted:
             command += ["-icount", "shift=7"]
         self.monitor_path = None
@@ -180,16 +197,17 @@ class Machine:
         self.process.stderr.close()
 
 
-def run_cases(image, work, cases, time_limits, put_list, counted=False):
+def run_cases(image, work, cases, time_limits, put_list, counted=False, second=None):
     """Boots the image to run the cases (as case_list takes them) and gives
     each case's COM1 line, or None for a case that did not end within its
     time limit; after such a case the machine is started again for the
-    rest. put_list(data) writes CASES.DAT."""
+    rest. put_list(data) writes CASES.DAT; counted and second are the
+    Machine's."""
     results = [None] * len(cases)
     start = 0
     while start < len(cases):
         put_list(case_list(cases[start:]))
-        machine = Machine(image, work, counted=counted)
+        machine = Machine(image, work, counted=counted, second=second)
         try:
             done = 0
             since = time.monotonic()

@@ -150,7 +150,7 @@ def shared_cases(tail_blanks=DOSBOX_TAIL_BLANKS, runs=lambda case: case["dos"]):
             left_out.append((case["name"], "the command line is over 126 characters"))
             continue
         runnable.append(tail_case(case["name"], tail, case["expected"], case["status"],
-                                  case["file"], case["keys"],
+                                  case["file"], case["keys"], full=case["stdout"] == "full",
                                   onto_input=case["stdout"] == "the file"))
     return runnable, left_out
 

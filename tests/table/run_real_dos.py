@@ -6,7 +6,9 @@ python3 run_real_dos.py VORLE.COM
 The cases are those of the DOSBox table (run_dos.py), with the shell's
 redirections made by the tests' own shell, which passes a tail with one
 leading blank. The kernel's file tables tell whether standard output is the
-input file, so that case runs here too. The cases run in groups, one
+input file, so that case runs here too, and so do the shared cases of a
+full standard output: drive B: is a floppy with no byte free, and the
+kernel writes through to it. The cases run in groups, one
 machine each, side by side; a case that does not end within its time limit
 fails by name and its group goes on with a new start.
 
@@ -35,10 +37,9 @@ GROUPS = 4
 
 def dos_cases():
     runnable, left_out = run_dos.shared_cases(
-        SHELL_TAIL_BLANKS, runs=lambda case: case["dos"] or case["stdout"] == "the file")
-    left_out += [(case["name"], "needs a second, full drive") for case in
-                 run_dos.full_drive_cases()]
-    return runnable + run_dos.tail_cases(SHELL_TAIL_BLANKS), left_out
+        SHELL_TAIL_BLANKS,
+        runs=lambda case: case["dos"] or case["stdout"] in ("the file", "full"))
+    return runnable + run_dos.tail_cases(SHELL_TAIL_BLANKS) + run_dos.full_drive_cases(), left_out
 
 
 def run_group(kernel, program, cases, top):
@@ -58,13 +59,18 @@ def run_group(kernel, program, cases, top):
                 f.write(case["file"])
         with open(os.path.join(tree, folder, "KEYS.TXT"), "wb") as f:
             f.write(case["keys"])
-        output = "+" + run_dos.DOS_INPUT if case["onto_input"] else "OUT.TXT"
+        output = ("+" + run_dos.DOS_INPUT if case["onto_input"] else
+                  "B:\\OUT.TXT" if case["full"] else "OUT.TXT")
         listed.append((folder, case["keys_from"], output, " " + case["tail"]))
     image = os.path.join(work, "drive.img")
     real_dos.make_image(image, kernel, tree, work)
+    # B: is a floppy with no byte free.
+    full = os.path.join(work, "full.img")
+    real_dos.make_full_drive(full, work)
     limits = [BASE_TIME_LIMIT + len(case["file"] or b"") // BYTES_A_SECOND for case in cases]
     lines = real_dos.run_cases(image, work, listed, limits,
-                               lambda data: real_dos.put_file(image, data, "CASES.DAT"))
+                               lambda data: real_dos.put_file(image, data, "CASES.DAT"),
+                               second=full)
     back = os.path.join(top, "back")
     os.mkdir(back)
     real_dos.get_files(image, back)
@@ -73,7 +79,9 @@ def run_group(kernel, program, cases, top):
         name = run_dos.DOS_INPUT if case["onto_input"] else "OUT.TXT"
         path = os.path.join(back, "T%03d" % number, name)
         got = None
-        if os.path.exists(path):
+        if case["full"]:
+            got = b""  # nothing fits on the full drive
+        elif os.path.exists(path):
             with open(path, "rb") as f:
                 got = f.read()
         code = None

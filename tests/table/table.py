@@ -178,6 +178,10 @@ def build_cases():
                            4, spaces, words=(INPUT, "5")))
     cases.append(page_case("a file of zero bytes writes nothing but prompts",
                            [b"\0" * 509] * 9 + [b"\0" * 17], 4, spaces, words=(INPUT, "5")))
+    # Tabs are bytes like any other, where DOS's display output would turn
+    # them into spaces.
+    cases.append(page_case("tabs pass unchanged", [b"ab\tcd\n", b"\t\tx\n", b"e\tf\t\tg\n"], 20,
+                           b""))
     binary = bytes((n * 7 + 3) % 256 for n in range(3000))
     cases.append(case("every byte value passes", [INPUT, "32767"],
                       paged(cut_chunks(binary), 32766, b""), 0, file=binary))
