@@ -81,12 +81,12 @@ class RealDosConsole(unittest.TestCase):
         self.fail("no %s on the screen within %d s" % (what, TIME_LIMIT))
 
     def wait_for_end(self):
-        """The case's line from the shell: number, termination type, code."""
+        """The termination type and the exit code that the shell reported."""
         until = time.monotonic() + TIME_LIMIT
         while time.monotonic() < until:
             lines = self.machine.lines()
             if lines:
-                return lines[0].split()
+                return lines[0].split()[1:3]
             time.sleep(0.1)
         self.fail("VORLE.COM did not end within %d s" % TIME_LIMIT)
 
@@ -107,7 +107,7 @@ class RealDosConsole(unittest.TestCase):
         self.assertEqual(text_of(shown[at - 1]).rstrip(), "line 19")
         self.assertFalse(any("\x1b" in text_of(row) or "[7m" in text_of(row) for row in shown))
         self.machine.monitor("sendkey spc")
-        self.assertEqual(self.wait_for_end()[1:], ["00", "00"])
+        self.assertEqual(self.wait_for_end(), ["00", "00"])
         shown = rows(self.machine.screen(self.work))
         after = next(row for row in shown if text_of(row).rstrip() == "line 20")
         self.assertEqual([attribute for _, attribute in after], [NORMAL] * COLUMNS)
@@ -115,7 +115,7 @@ class RealDosConsole(unittest.TestCase):
 
     def test_a_tab_on_the_console_goes_to_the_next_multiple_of_eight(self):
         self.boot({"TABS.TXT": b"ab\tcd\r\n"}, "TABS.TXT")
-        self.assertEqual(self.wait_for_end()[1:], ["00", "00"])
+        self.assertEqual(self.wait_for_end(), ["00", "00"])
         shown = [text_of(row).rstrip() for row in rows(self.machine.screen(self.work))]
         self.assertIn("ab      cd", shown)
 
@@ -134,7 +134,7 @@ class RealDosConsole(unittest.TestCase):
                 self.wait_for_screen(lambda shown: any(text_of(row).startswith("line 3")
                                                        for row in shown), "text")
                 self.machine.monitor("sendkey " + key)
-                self.assertEqual(self.wait_for_end()[1:], [ENDED_BY_BREAK, "00"])
+                self.assertEqual(self.wait_for_end(), [ENDED_BY_BREAK, "00"])
                 shown = [text_of(row).rstrip() for row in rows(self.machine.screen(self.work))]
                 self.assertNotIn("line %d" % last, shown)
 
