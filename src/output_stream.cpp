@@ -4,8 +4,10 @@
 #include "platform.hpp"
 
 bool flush_stream(output_stream &stream) {
-    if (stream.held != 0 && !stream.failed)
+    if (stream.held != 0 && !stream.failed) {
         stream.failed = !platform::write_stream(stream.buffer, stream.held);
+        stream.buffer = platform::stream_buffer();
+    }
     stream.held = 0;
     return !stream.failed;
 }

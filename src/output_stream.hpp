@@ -4,8 +4,12 @@
 // as CR LF. The first time text is written to it, it asks whether standard
 // output is a character device: if so, every message goes out at once;
 // otherwise the stream collects its bytes in a buffer of stream_buffer_size
-// that goes out when it is full and at the end.
+// that goes out when it is full and at the end. The platform gives the
+// buffer, a new one after each write if it likes, so that it can send the
+// bytes on from where they were collected, without a copy of its own.
 #pragma once
+
+#include "platform.hpp"
 
 #include <stddef.h>
 #include <stdint.h>
@@ -21,7 +25,7 @@ struct output_stream {
     uint16_t held;
     uint8_t kind; // a target::value, in a byte
     bool failed;
-    char buffer[stream_buffer_size];
+    char *buffer; // stream_buffer_size bytes, from platform::stream_buffer
 };
 
 // Makes stream a new, empty stream. (Its buffer needs no clearing.)
@@ -29,6 +33,7 @@ inline void open_stream(output_stream &stream) {
     stream.held = 0;
     stream.kind = output_stream::target::unknown;
     stream.failed = false;
+    stream.buffer = platform::stream_buffer();
 }
 
 // Writes the message [message, message + length). Returns false once any

@@ -37,8 +37,15 @@ bool close_input();
 // write to standard output has failed.
 bool write_text(const char *begin, const char *end);
 
+// Where the standard output stream collects its next bytes: room for
+// stream_buffer_size of them, which the platform leaves alone until
+// write_stream is given them. It may give a new place after each
+// write_stream.
+char *stream_buffer();
+
 // Writes the standard output stream's bytes as they are, in order with the
-// file text. Returns false if they could not all be written.
+// file text: bytes it collected at the place stream_buffer gave last.
+// Returns false if they could not all be written.
 bool write_stream(const char *bytes, size_t length);
 
 // Whether standard output is a character device (a terminal, a console,

@@ -22,6 +22,7 @@
 // No handler for INT 23h or INT 24h is installed: DOS's own stay.
 #include "command_tail.hpp"
 #include "dos_services.hpp"
+#include "output_stream.hpp"
 #include "pager.hpp"
 #include "platform.hpp"
 
@@ -55,6 +56,7 @@ enum key_source { keys_from_file, keys_from_console, keys_from_nowhere };
 // the platform operations that use them are free functions, so they are
 // global.
 char input_block[input_request_size];
+char stream_block[stream_buffer_size];
 uint16_t input_handle;
 key_source keys_from;
 // Whether standard output is a character device, asked once at the start:
@@ -185,6 +187,10 @@ bool write_text(const char *begin, const char *end) {
     const uint16_t length = static_cast<uint16_t>(end - begin);
     dos_check_break();
     return length == 0 || dos_write(standard_output, begin, length) == length;
+}
+
+char *stream_buffer() {
+    return stream_block;
 }
 
 bool write_stream(const char *bytes, size_t length) {

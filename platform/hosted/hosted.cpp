@@ -5,7 +5,10 @@
 // from it while the next block is read.
 #include "os.hpp"
 #include "output_queue.hpp"
+#include "output_stream.hpp"
 #include "platform.hpp"
+
+static_assert(output_queue::stream_slot_size == stream_buffer_size, "a slot holds a batch");
 
 #include <stdint.h>
 #include <string.h>
@@ -118,9 +121,13 @@ bool write_text(const char *begin, const char *end) {
                              lies_in_an_input_block(begin));
 }
 
+char *stream_buffer() {
+    return output_queue::stream_slot();
+}
+
 bool write_stream(const char *bytes, size_t length) {
     os::leave_key_mode();
-    return output_queue::add(bytes, length, false);
+    return output_queue::add_from_slot(bytes, length);
 }
 
 bool output_is_character_device() {

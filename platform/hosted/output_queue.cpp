@@ -29,13 +29,20 @@ constexpr size_t shortest_part = 512;
 // Writes of fewer parts than this are no slower; a queue with more parts is
 // one of many short spans (zero bytes), and its whole pages go out early.
 constexpr int most_parts = 1024;
+// The stream's slots, taken in turn: enough for the stream's batches of a
+// whole write between prompts.
+constexpr int stream_slot_count = 128;
+constexpr size_t stream_slot_size = output_queue::stream_slot_size;
 
 // The queue of one run. Its parts, in order, are the bytes not yet written;
-// each lies in the caller's bytes (until it releases them), in the ring, or
-// in held_over, which only the first part uses. Always:
+// each lies in the caller's bytes (until it releases them), in the ring, in
+// the stream's slots, or in held_over, which only the first part uses.
+// Always:
 // - queued is the sum of the parts' lengths;
 // - ring_queued is the sum of the lengths of the parts in the ring, and those
 //   bytes end at ring_end (taken modulo ring_size);
+// - slot_queued[n] is how many bytes of parts lie in slot n; next_slot is
+//   the slot that stream_slot gave last;
 // - once failed is set nothing more is written, and every call fails.
 struct queue_state {
     size_t write_size = default_write_size;
@@ -43,6 +50,8 @@ struct queue_state {
     size_t queued = 0;
     size_t ring_end = 0;
     size_t ring_queued = 0;
+    int next_slot = 0;
+    size_t slot_queued[stream_slot_count] = {};
     bool failed = false;
 };
 
@@ -54,6 +63,7 @@ struct queue_space {
     // The queue's front, copied when the caller releases bytes that it still
     // holds. The front may begin with bytes held over before, which move down.
     char held_over[page_size];
+    char stream_slots[stream_slot_count][stream_slot_size];
 };
 
 // Standard output is one for the whole process, and so is its queue; each
@@ -67,6 +77,26 @@ bool lies_in(const os::output_part &part, const char *begin, size_t length) {
     return at >= start && at - start < length;
 }
 
+// The bytes [bytes, bytes + length) of a part leave the queue: the counts of
+// the ring and of the slots they lie in go down. (A part may run across
+// slots that follow each other.)
+void count_out(const os::output_part &part, size_t length) {
+    if (lies_in(part, space.ring, ring_size)) {
+        queue.ring_queued -= length;
+        return;
+    }
+    if (!lies_in(part, space.stream_slots[0], sizeof space.stream_slots))
+        return;
+    size_t offset = static_cast<size_t>(part.bytes - space.stream_slots[0]);
+    while (length > 0) {
+        const size_t in_slot = stream_slot_size - offset % stream_slot_size;
+        const size_t piece = length < in_slot ? length : in_slot;
+        queue.slot_queued[offset / stream_slot_size] -= piece;
+        offset += piece;
+        length -= piece;
+    }
+}
+
 // Writes the first length bytes of the queue; the rest stays queued.
 bool write_front(size_t length) {
     int count = 0; // the parts that hold the bytes, the last perhaps in part
@@ -74,8 +104,7 @@ bool write_front(size_t length) {
     for (size_t left = length; left > 0; ++count) {
         in_last = space.parts[count].length < left ? space.parts[count].length : left;
         left -= in_last;
-        if (lies_in(space.parts[count], space.ring, ring_size))
-            queue.ring_queued -= in_last;
+        count_out(space.parts[count], in_last);
     }
     os::output_part rest_of_last = {nullptr, 0};
     if (count > 0 && in_last < space.parts[count - 1].length) {
@@ -116,8 +145,7 @@ void hold_over_front(size_t length) {
         os::output_part &part = space.parts[count];
         const size_t piece = part.length < length - at ? part.length : length - at;
         memmove(space.held_over + at, part.bytes, piece);
-        if (lies_in(part, space.ring, ring_size))
-            queue.ring_queued -= piece;
+        count_out(part, piece);
         at += piece;
         part.bytes += piece;
         part.length -= piece;
@@ -190,6 +218,35 @@ bool add(const char *bytes, size_t length, bool stays_put) {
     // Bytes too long for the ring go out while the caller still has them.
     if (!stays_put && length > ring_size)
         return write_all();
+    while (queue.queued >= queue.write_size)
+        if (!write_front(queue.write_size))
+            return false;
+    return true;
+}
+
+char *stream_slot() {
+    queue.next_slot = (queue.next_slot + 1) % stream_slot_count;
+    // The slot's last bytes go out first, with the whole pages before them,
+    // or everything when they lie in the last page.
+    if (queue.slot_queued[queue.next_slot] != 0 && queue.queued >= page_size)
+        write_front(queue.queued - queue.queued % page_size);
+    if (queue.slot_queued[queue.next_slot] != 0)
+        write_all();
+    return space.stream_slots[queue.next_slot];
+}
+
+bool add_from_slot(const char *bytes, size_t length) {
+    if (queue.failed)
+        return false;
+    if (length == 0)
+        return true;
+    if (queue.part_count + 1 > most_parts && queue.queued >= page_size &&
+        !write_front(queue.queued - queue.queued % page_size))
+        return false;
+    if (queue.part_count + 1 > most_parts && !write_all())
+        return false;
+    queue.slot_queued[queue.next_slot] += length;
+    append_part(bytes, length);
     while (queue.queued >= queue.write_size)
         if (!write_front(queue.write_size))
             return false;

@@ -2,8 +2,9 @@
 // Standard output's queue on the hosted systems. File text and the standard
 // output stream's bytes go out through it, in the order they came. Bytes
 // that stay put until the caller releases them (text in an input block) are
-// queued where they lie; anything else is copied into a ring of the queue's
-// own. The queue writes a pipe's worth at a time, in whole pages, while it
+// queued where they lie, and so are the stream's, which it collects in
+// slots of the queue's own; anything else is copied into a ring of the
+// queue's own. The queue writes a pipe's worth at a time, in whole pages, while it
 // fills; the rest goes out when the caller asks for it.
 #pragma once
 
@@ -21,6 +22,15 @@ void start(size_t pipe_holds);
 // Queues bytes. stays_put: they stay as they are until release is called
 // for them. Returns false once any write to standard output has failed.
 bool add(const char *bytes, size_t length, bool stays_put);
+
+// A slot of stream_slot_size bytes for the stream to collect its next bytes
+// in; nothing queued lies there.
+constexpr size_t stream_slot_size = 512;
+char *stream_slot();
+
+// Queues the stream's bytes, which begin at the start of the slot that
+// stream_slot gave last. Returns false once any write has failed.
+bool add_from_slot(const char *bytes, size_t length);
 
 // Writes out whatever is queued from [begin, begin + length), so that the
 // caller may overwrite it.

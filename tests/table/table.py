@@ -194,6 +194,10 @@ def build_cases():
                            words=(INPUT, "5")))
     cases.append(page_case("quitting flushes the batch behind the prompt", many, 4, b" " * 200 + b"q",
                            words=(INPUT, "5")))
+    # Empty lines and a prompt every 4: about 100 KB of prompts and erase
+    # lines to 4 KB of text, more batches than a writer keeps at once.
+    cases.append(page_case("prompts far outweigh the text", [b"\n"] * 4001, 4, b" " * 1000,
+                           words=(INPUT, "5")))
 
     # The 16-bit chunk counter wraps after 65,535: the screenful across the
     # wrap is 36 chunks long.
