@@ -116,14 +116,21 @@ unsigned count_line_feeds_in_window(const char *window) {
     return count;
 }
 
-// A window that begins a chunk holds whole chunks up to its last line feed.
-// They are let through at once when there is one and none of them comes
-// before a pause. Returns where they end, or nullptr.
+// A window that begins a chunk holds whole chunks up to its last line feed:
+// those before the next pause are let through at once, all of them when the
+// pause comes later. Returns where they end, or nullptr when there are none.
+// The caller lets the chunk before a pause through by itself, so at least
+// one chunk comes before the pause here.
 const char *let_window_through(screenful &screen, const char *window) {
+    const char *const window_end = window + window_size;
     const unsigned line_feeds = count_line_feeds_in_window(window);
-    const char *counted = nullptr;
-    if (line_feeds != 0 && screen.let_through_without_pause(line_feeds))
-        counted = platform::find_last_byte(window, window + window_size, '\n') + 1;
+    if (screen.let_through_without_pause(line_feeds))
+        return line_feeds != 0 ? platform::find_last_byte(window, window_end, '\n') + 1 : 0;
+    unsigned before_pause = screen.chunks_before_pause();
+    screen.let_through_without_pause(before_pause);
+    const char *counted = window;
+    for (; before_pause != 0; --before_pause)
+        counted = platform::find_byte(counted, window_end, '\n') + 1;
     return counted;
 }
 
@@ -132,14 +139,14 @@ const char *let_window_through(screenful &screen, const char *window) {
 progress::value show_block(run_state &run, const char *p, const char *const end) {
     const char *span = p; // text let through but not yet written
     const char *zero = platform::find_byte(p, end, '\0');
-    const char *counted_to = p; // windows before here hold the next pause
     while (p != end) {
-        if (p >= counted_to && static_cast<unsigned long>(zero - p) >= window_size) {
+        // One chunk goes alone where a window lets none through: the one
+        // before which the prompt comes, or one as long as the window.
+        if (static_cast<unsigned long>(zero - p) >= window_size && !run.screen.pause_is_next()) {
             if (const char *counted = let_window_through(run.screen, p)) {
                 p = counted;
                 continue;
             }
-            counted_to = p + window_size;
         }
         const char *chunk_end = chunk_end_within(p, end, longest_chunk);
         if (chunk_end == nullptr)
@@ -149,7 +156,6 @@ progress::value show_block(run_state &run, const char *p, const char *const end)
             if (!platform::write_text(span, p))
                 return progress::failed;
             span = p;
-            counted_to = p;
         }
         const progress::value answer = run.screen.let_through(run.stream);
         if (answer != progress::go_on)

@@ -48,10 +48,15 @@ struct screenful {
         return progress::go_on;
     }
 
+    // How many chunks come before the next pause.
+    unsigned chunks_before_pause() const {
+        return static_cast<uint16_t>(pause_at - chunk_counter);
+    }
+
     // Lets count chunks through at once when no pause falls before any of
     // them; otherwise lets none through and returns false.
     bool let_through_without_pause(unsigned count) {
-        if (count > static_cast<uint16_t>(pause_at - chunk_counter))
+        if (count > chunks_before_pause())
             return false;
         chunk_counter = static_cast<uint16_t>(chunk_counter + count);
         return true;

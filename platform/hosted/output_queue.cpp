@@ -29,8 +29,8 @@ constexpr size_t shortest_part = 512;
 // Writes of fewer parts than this are no slower; a queue with more parts is
 // one of many short spans (zero bytes), and its whole pages go out early.
 constexpr int most_parts = 1024;
-// The stream's slots, taken in turn: enough for the stream's batches of a
-// whole write between prompts.
+// The stream's slots, taken in turn: room for its batches in the largest
+// write, at the share of text to prompts that a small screenful gives.
 constexpr int stream_slot_count = 128;
 constexpr size_t stream_slot_size = output_queue::stream_slot_size;
 
@@ -42,7 +42,8 @@ constexpr size_t stream_slot_size = output_queue::stream_slot_size;
 // - ring_queued is the sum of the lengths of the parts in the ring, and those
 //   bytes end at ring_end (taken modulo ring_size);
 // - slot_queued[n] is how many bytes of parts lie in slot n; next_slot is
-//   the slot that stream_slot gave last;
+//   the slot that stream_slot gave last, and slot_copied says that its
+//   bytes were copied into the ring, so that it is free again;
 // - once failed is set nothing more is written, and every call fails.
 struct queue_state {
     size_t write_size = default_write_size;
@@ -51,6 +52,7 @@ struct queue_state {
     size_t ring_end = 0;
     size_t ring_queued = 0;
     int next_slot = 0;
+    bool slot_copied = false;
     size_t slot_queued[stream_slot_count] = {};
     bool failed = false;
 };
@@ -225,6 +227,11 @@ bool add(const char *bytes, size_t length, bool stays_put) {
 }
 
 char *stream_slot() {
+    // A slot whose bytes were copied out is free at once.
+    if (queue.slot_copied) {
+        queue.slot_copied = false;
+        return space.stream_slots[queue.next_slot];
+    }
     queue.next_slot = (queue.next_slot + 1) % stream_slot_count;
     // The slot's last bytes go out first, with the whole pages before them,
     // or everything when they lie in the last page.
@@ -235,11 +242,17 @@ char *stream_slot() {
     return space.stream_slots[queue.next_slot];
 }
 
+// A whole batch is queued where it lies. Anything shorter (a device gets
+// each message as it comes) is copied into the ring, so that the slot can
+// take the next message: the slots would otherwise run out long before
+// the queue is full.
 bool add_from_slot(const char *bytes, size_t length) {
+    if (length < stream_slot_size) {
+        queue.slot_copied = true;
+        return add(bytes, length, false);
+    }
     if (queue.failed)
         return false;
-    if (length == 0)
-        return true;
     if (queue.part_count + 1 > most_parts && queue.queued >= page_size &&
         !write_front(queue.queued - queue.queued % page_size))
         return false;

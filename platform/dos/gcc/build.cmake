@@ -3,13 +3,16 @@
 # wrappers of services.hpp, the start-up of start.S, and a flat image at
 # 0100h from vorle.ld. The code uses 32-bit instructions: it needs a 386.
 set(VORLE_DOS_FLAGS
-  -m16 -march=i386 -Os -std=c++17 -ffreestanding -nostdlib ${VORLE_NO_RUNTIME}
+  -m16 -march=i386 -Oz -std=c++17 -ffreestanding -nostdlib ${VORLE_NO_RUNTIME}
   -fno-asynchronous-unwind-tables -fno-pie -fno-stack-protector -fno-threadsafe-statics
   -ffunction-sections -fdata-sections -mpreferred-stack-boundary=2 -mregparm=3
   -fomit-frame-pointer -malign-data=abi -flto
-  # Passes that make this code larger for no speed that DOS would notice.
-  -fno-tree-vrp -fno-caller-saves -fno-expensive-optimizations -fno-tree-scev-cprop
-  -fno-move-loop-invariants -fno-if-conversion
+  # Passes that make this code larger for no speed that DOS would notice
+  # (each was measured on the whole image, where -Oz alone left it too
+  # large).
+  -fno-caller-saves -fno-expensive-optimizations -fno-tree-scev-cprop
+  -fno-move-loop-invariants -fno-if-conversion -fno-early-inlining -fno-code-hoisting
+  -fno-tree-loop-ivcanon -fno-tree-tail-merge
   ${VORLE_WARNINGS} -I${PROJECT_SOURCE_DIR}/src -I${PROJECT_SOURCE_DIR}/platform/dos
   -I${PROJECT_SOURCE_DIR}/platform/dos/gcc)
 file(GLOB VORLE_DOS_COMPILER_HEADERS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.hpp)
