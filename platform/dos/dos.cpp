@@ -18,7 +18,12 @@
 //   INT 2Fh 1220h, 1216h   the handles' entries in DOS's system file
 //                          table (from DOS 3 on), to tell whether the
 //                          input is the file that standard output writes to
-//   4Ch terminate          the exit status
+//   4Ch terminate          the exit status, and the end at a Ctrl-C that
+//                          DOS's break check let pass
+//   INT 10h 0Fh, 08h, 09h  the attributes of the stream's cells on the
+//                          console
+//   INT 16h 01h, 00h       a Ctrl-C or Ctrl-Break waiting in the keyboard
+//                          buffer, before each span of text on a device
 // No handler for INT 23h or INT 24h is installed: DOS's own stay.
 #include "command_tail.hpp"
 #include "dos_services.hpp"
@@ -77,8 +82,10 @@ const unsigned normal_video_length = 3;  // ESC [ m
 
 void write_to_console(const char *bytes, size_t length) {
     uint8_t attribute = normal_attribute;
-    // Of the stream's messages only the prompt begins with an escape.
-    if (*bytes == '\033') {
+    // Of the stream's messages only the prompt begins with an escape (a
+    // file name in the open-failure message may too, and is at worst shown
+    // without its first bytes).
+    if (*bytes == '\033' && length >= reverse_video_length + normal_video_length) {
         normal_attribute = video_attribute();
         attribute = static_cast<uint8_t>(normal_attribute << 4 | normal_attribute >> 4);
         bytes += reverse_video_length;

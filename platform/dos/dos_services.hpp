@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The DOS services that VORLE.COM calls, one thin wrapper each, with the
-// carry flag turned into the failure result. Each compiler writes them in
+// The DOS and BIOS services that VORLE.COM calls, one thin wrapper each,
+// with the carry flag turned into the failure result. Each compiler writes them in
 // its own way (GCC's asm volatile in gcc/services.hpp, Open Watcom's
 // #pragma aux in watcom/services.hpp; the build puts the one folder on the
 // include path); what they do is the same:
@@ -26,6 +26,17 @@
 //                                              entry's sector and its place
 //                                              in it; nothing where DOS
 //                                              gives no entry
+//   uint8_t video_attribute()                  INT 10h 08h: the attribute of
+//                                              the cell at the cursor
+//   void video_put_attribute(char, attribute, count)
+//                                              INT 10h 09h: the character
+//                                              and attribute into count
+//                                              cells from the cursor, which
+//                                              stays (both on the page 0Fh
+//                                              gives)
+//   bool break_key_waiting()                   INT 16h 01h: a Ctrl-C or
+//                                              Ctrl-Break is the next key
+//   void take_bios_key()                       INT 16h 00h: takes it
 //   void dos_terminate(int status)             4Ch: does not return
 //   program_segment_prefix                     the PSP's 256 bytes, at
 //                                              offset 0 of the one segment

@@ -119,6 +119,14 @@ class RealDosConsole(unittest.TestCase):
         shown = [text_of(row).rstrip() for row in rows(self.machine.screen(self.work))]
         self.assertIn("ab      cd", shown)
 
+    def test_a_name_that_begins_with_an_escape_is_named_in_the_message(self):
+        # The only other message on the console that may begin with an
+        # escape, which the prompt's does.
+        self.boot({}, "\x1bx")
+        self.assertEqual(self.wait_for_end(), ["00", "01"])
+        shown = [text_of(row).rstrip() for row in rows(self.machine.screen(self.work))]
+        self.assertTrue(any(row.startswith("Can't open file: ") for row in shown), shown)
+
     def test_ctrl_c_and_ctrl_break_stop_the_text(self):
         # More text than the console shows in the time limit: the last
         # line must not be reached.
