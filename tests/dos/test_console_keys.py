@@ -11,7 +11,6 @@ tests' own, screen_dump.S assembled with binutils) reads back from video
 memory after the run. Without dosbox, xvfb-run, xdotool or binutils the
 test is skipped, except in CI (VORLE_CI set). Every wait has a time limit.
 """
-import subprocess
 import os
 import sys
 import tempfile
@@ -21,7 +20,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "table"))
 import table  # noqa: E402
 import testing  # noqa: E402
-from emulators import run_batch_in_dosbox, run_batch_in_dosbox_window  # noqa: E402
+from emulators import assemble, run_batch_in_dosbox, run_batch_in_dosbox_window  # noqa: E402
 
 PROGRAM = None
 TIME_LIMIT = 120
@@ -30,13 +29,10 @@ SCREEN_COLUMNS = 80
 
 def assemble_screen_dump(folder):
     """Makes SCREEN.COM in folder from screen_dump.S."""
+    testing.need_tool("as")
+    testing.need_tool("ld")
     source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "screen_dump.S")
-    obj = os.path.join(folder, "screen_dump.o")
-    subprocess.run([testing.need_tool("as"), "--32", source, "-o", obj], check=True,
-                   timeout=TIME_LIMIT)
-    subprocess.run([testing.need_tool("ld"), "-m", "elf_i386", "-Ttext=0x100", "--oformat",
-                    "binary", obj, "-o", os.path.join(folder, "SCREEN.COM")], check=True,
-                   timeout=TIME_LIMIT)
+    assemble(source, os.path.join(folder, "SCREEN.COM"), folder)
 
 
 def screen_rows(dump):

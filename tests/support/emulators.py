@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
-"""Running the DOS program in DOSBox and the Windows program under wine, for
-the test scripts. Every call has a time limit."""
+"""Running the DOS program in DOSBox and the Windows program under wine, and
+assembling the tests' own DOS programs, for the test scripts. Every call has
+a time limit."""
 import contextlib
 import os
 import subprocess
@@ -8,6 +9,7 @@ import tempfile
 import time
 import unittest
 
+TOOL_TIME_LIMIT = 120
 DOSBOX_CONFIGURATION = """[sdl]
 output=surface
 [cpu]
@@ -18,6 +20,15 @@ nosound=true
 [speaker]
 pcspeaker=false
 """
+
+
+def assemble(source, program, folder):
+    """A .COM program from a source of GNU as, with binutils; the object
+    file goes into folder."""
+    obj = os.path.join(folder, os.path.basename(source) + ".o")
+    subprocess.run(["as", "--32", source, "-o", obj], check=True, timeout=TOOL_TIME_LIMIT)
+    subprocess.run(["ld", "-m", "elf_i386", "-Ttext=0x100", "--oformat", "binary", obj, "-o",
+                    program], check=True, timeout=TOOL_TIME_LIMIT)
 
 
 def prepare_dosbox(drive, lines, folder):

@@ -14,6 +14,8 @@ import subprocess
 import tempfile
 import time
 
+from emulators import assemble
+
 KERNEL_FOLDERS = ["/opt/freedos-kernel", "/usr/local/share/freedos-kernel"]
 KERNEL_FILES = ("kernel.sys", "fat12com.bin")
 # A 2.88 MB floppy holds the table's files and what the cases write.
@@ -27,7 +29,8 @@ SHELL_SOURCE = os.path.join(HERE, "..", "dos", "case_shell.S")
 
 
 def find_kernel():
-    """The kernel's folder, or None; with the reason when it is None."""
+    """The kernel's files by name and None, or None and why it was not
+    found."""
     named = os.environ.get("VORLE_DOS_KERNEL")
     for folder in ([named] if named else KERNEL_FOLDERS):
         found = {name.lower(): os.path.join(folder, name)
@@ -36,14 +39,6 @@ def find_kernel():
             return {name: found[name] for name in KERNEL_FILES}, None
     where = "VORLE_DOS_KERNEL (%s)" % named if named else " or ".join(KERNEL_FOLDERS)
     return None, "no DOS kernel (%s with %s) in %s" % (KERNEL_FILES[0], KERNEL_FILES[1], where)
-
-
-def assemble(source, program, folder):
-    """A .COM program from a source of GNU as, with binutils."""
-    obj = os.path.join(folder, os.path.basename(source) + ".o")
-    subprocess.run(["as", "--32", source, "-o", obj], check=True, timeout=TOOL_TIME_LIMIT)
-    subprocess.run(["ld", "-m", "elf_i386", "-Ttext=0x100", "--oformat", "binary", obj, "-o",
-                    program], check=True, timeout=TOOL_TIME_LIMIT)
 
 
 def case_list(cases, stay=False):
