@@ -11,7 +11,7 @@ it, as a shell's fg does; SIGUSR2 takes the terminal back and continues the
 job in the background, as bg does. With --orphaned it starts in the background in a
 group that no parent outside it holds, which can never come forward: a
 keeper in the group runs the program and reports on it, while its own parent
-has ended. With --ignore the program starts with that signal ignored, as a
+has ended; this process, the session leader, stays until the keeper's end. With --ignore the program starts with that signal ignored, as a
 parent may leave it. The report lines are "started PID", "stopped SIGNAL"
 and "ended STATUS" (a negative status is the ending signal).
 """
@@ -22,10 +22,14 @@ import sys
 import termios
 import time
 
+# How long the session leader waits for an orphaned group's program.
+ORPHAN_TIME_LIMIT = 60
+
 
 def keep_orphaned(report, program):
     """Runs the program in this group once the group is orphaned, reports
-    on it, and ends."""
+    on it, tells the session leader with SIGUSR1, and ends."""
+    session_leader = os.getppid()
     parent = os.getpid()
     if os.fork() != 0:
         os._exit(0)
@@ -38,6 +42,7 @@ def keep_orphaned(report, program):
     report.write("started %d\n" % pid)
     _, status = os.waitpid(pid, 0)
     report.write("ended %d\n" % os.waitstatus_to_exitcode(status))
+    os.kill(session_leader, signal.SIGUSR1)
     os._exit(0)
 
 
@@ -55,10 +60,15 @@ def main():
     program = words[1:]
     os.setsid()
     fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+    # The session leader of an orphaned group's run stays until the keeper
+    # has reported the end: its own end would take the terminal from the
+    # session, and the program would no longer be a job of it.
+    signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGUSR1})
     # Handing the terminal to a group from outside the foreground raises SIGTTOU.
     signal.signal(signal.SIGTTOU, signal.SIG_IGN)
     pid = os.fork()
     if pid == 0:
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGUSR1})
         os.setpgid(0, 0)
         if not background:
             os.tcsetpgrp(0, os.getpid())
@@ -86,8 +96,10 @@ def main():
 
     if orphaned:
         os.waitpid(pid, 0)
+        signal.sigtimedwait({signal.SIGUSR1}, ORPHAN_TIME_LIMIT)
         return
     signal.signal(signal.SIGUSR1, bring_to_foreground)
+    signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGUSR1})
     signal.signal(signal.SIGUSR2, continue_in_background)
     if not background:
         bring_to_foreground()
