@@ -9,6 +9,21 @@ def describe_difference(got, expected):
         len(got), len(expected), at, got[max(0, at - 20):at + 20], expected[max(0, at - 20):at + 20])
 
 
+class Tally:
+    """Counts the cases that passed and failed, and prints each failure with
+    the detail that tells how it ran."""
+
+    def __init__(self):
+        self.passed = self.failed = 0
+
+    def add(self, name, detail, problems):
+        if problems:
+            self.failed += 1
+            print("FAIL %s [%s]: %s" % (name, detail, "; ".join(problems)))
+        else:
+            self.passed += 1
+
+
 def report(platform, passed, failed, left_out):
     """Prints the cases left out and the closing line; gives the exit status."""
     for name, reason in left_out:

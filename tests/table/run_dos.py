@@ -20,7 +20,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import table  # noqa: E402
-from harness import report, describe_difference  # noqa: E402
+from harness import Tally, report, describe_difference  # noqa: E402
 from emulators import run_batch_in_dosbox  # noqa: E402
 from testing import SKIPPED, built_program, find_tool  # noqa: E402
 
@@ -232,7 +232,7 @@ def main():
         drive = os.path.join(top, "c")
         os.mkdir(drive)
         hung = run_in_dosbox(dosbox, program, cases, drive, full)
-        passed = failed = 0
+        tally = Tally()
         for number, case in enumerate(cases):
             got, status = result_of(drive, number)
             if case["full"] and status is not None:
@@ -248,12 +248,8 @@ def main():
                     problems.append(describe_difference(got, case["expected"]))
                 if status != expected_status:
                     problems.append("status %s, expected %s" % (status, expected_status))
-            if problems:
-                failed += 1
-                print("FAIL %s [%s]: %s" % (case["name"], case["tail"], "; ".join(problems)))
-            else:
-                passed += 1
-    return report("DOS", passed, failed, left_out)
+            tally.add(case["name"], case["tail"], problems)
+    return report("DOS", tally.passed, tally.failed, left_out)
 
 
 if __name__ == "__main__":

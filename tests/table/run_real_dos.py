@@ -24,7 +24,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import real_dos  # noqa: E402
 import run_dos  # noqa: E402
-from harness import report, describe_difference  # noqa: E402
+from harness import Tally, report, describe_difference  # noqa: E402
 from testing import SKIPPED, built_program, find_tool  # noqa: E402
 
 SHELL_TAIL_BLANKS = 1
@@ -112,7 +112,7 @@ def main():
         for group, run in zip(groups, runs):
             for case, result in zip(group, run.result()):
                 results[id(case)] = result
-    passed = failed = 0
+    tally = Tally()
     for case in cases:
         got, code, hung = results[id(case)]
         expected = case["file"] if case["onto_input"] else case["expected"]
@@ -127,12 +127,8 @@ def main():
                                 else describe_difference(got, expected))
             if code != case["status"]:
                 problems.append("exit code %s, expected %d" % (code, case["status"]))
-        if problems:
-            failed += 1
-            print("FAIL %s [%s]: %s" % (case["name"], case["tail"], "; ".join(problems)))
-        else:
-            passed += 1
-    return report("a real DOS kernel", passed, failed, left_out)
+        tally.add(case["name"], case["tail"], problems)
+    return report("a real DOS kernel", tally.passed, tally.failed, left_out)
 
 
 if __name__ == "__main__":
