@@ -93,7 +93,7 @@ void write_to_console(const char *bytes, size_t length) {
     }
     for (; length != 0; --length, ++bytes) {
         if (attribute != 0 && static_cast<uint8_t>(*bytes) >= ' ')
-            video_put_attribute(*bytes, attribute, 1);
+            video_put_attribute(*bytes, attribute);
         dos_display_output(*bytes);
     }
 }

@@ -28,12 +28,10 @@
 //                                              gives no entry
 //   uint8_t video_attribute()                  INT 10h 08h: the attribute of
 //                                              the cell at the cursor
-//   void video_put_attribute(char, attribute, count)
-//                                              INT 10h 09h: the character
-//                                              and attribute into count
-//                                              cells from the cursor, which
-//                                              stays (both on the page 0Fh
-//                                              gives)
+//   void video_put_attribute(char, attribute)  INT 10h 09h: the character
+//                                              and attribute into the cell
+//                                              at the cursor, which stays
+//                                              (both on the page 0Fh gives)
 //   bool break_key_waiting()                   INT 16h 01h: a Ctrl-C or
 //                                              Ctrl-Break is the next key
 //   void take_bios_key()                       INT 16h 00h: takes it

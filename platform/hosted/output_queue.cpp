@@ -251,19 +251,9 @@ bool add_from_slot(const char *bytes, size_t length) {
         queue.slot_copied = true;
         return add(bytes, length, false);
     }
-    if (queue.failed)
-        return false;
-    if (queue.part_count + 1 > most_parts && queue.queued >= page_size &&
-        !write_front(queue.queued - queue.queued % page_size))
-        return false;
-    if (queue.part_count + 1 > most_parts && !write_all())
-        return false;
+    // Counted first: the add may write the bytes at once.
     queue.slot_queued[queue.next_slot] += length;
-    append_part(bytes, length);
-    while (queue.queued >= queue.write_size)
-        if (!write_front(queue.write_size))
-            return false;
-    return true;
+    return add(bytes, length, true);
 }
 
 bool release(const char *begin, size_t length) {

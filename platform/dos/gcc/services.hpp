@@ -113,12 +113,12 @@ static inline uint8_t video_attribute() {
     return static_cast<uint8_t>(ax >> 8);
 }
 
-static inline void video_put_attribute(char character, uint8_t attribute, uint16_t count) {
+static inline void video_put_attribute(char character, uint8_t attribute) {
     uint16_t ax = 0x0F00, bx = attribute;
     asm volatile("int $0x10\n\tmovw %2, %%ax\n\tint $0x10"
                  : "+a"(ax), "+b"(bx)
                  : "r"(static_cast<uint16_t>(0x0900 | static_cast<uint8_t>(character))),
-                   "c"(count));
+                   "c"(static_cast<uint16_t>(1)));
 }
 
 // A Ctrl-C (03h) or Ctrl-Break (0000h) first in the BIOS's keyboard buffer.

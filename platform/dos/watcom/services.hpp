@@ -106,15 +106,16 @@ static uint8_t video_attribute();
     "int 10h" \
     __value [__ah] __modify __exact [__ax __bx];
 
-static void video_put_attribute(char character, uint8_t attribute, uint16_t count);
+static void video_put_attribute(char character, uint8_t attribute);
 #pragma aux video_put_attribute = \
     "push ax" \
     "mov ah,0Fh" \
     "int 10h" \
     "pop ax" \
     "mov ah,9" \
+    "mov cx,1" \
     "int 10h" \
-    __parm [__al] [__bl] [__cx] __modify __exact [__ax __bh];
+    __parm [__al] [__bl] __modify __exact [__ax __bh __cx];
 
 // A Ctrl-C (03h) or Ctrl-Break (0000h) first in the BIOS's keyboard buffer.
 static bool break_key_waiting();
