@@ -30,9 +30,13 @@ constexpr size_t shortest_part = 512;
 // one of many short spans (zero bytes), and its whole pages go out early.
 constexpr int most_parts = 1024;
 // The stream's slots, taken in turn: room for its batches in the largest
-// write, at the share of text to prompts that a small screenful gives.
-constexpr int stream_slot_count = 128;
-constexpr size_t stream_slot_size = output_queue::stream_slot_size;
+// write, at the share of text to prompts that a small screenful gives. A
+// slot holds two rooms of the size that the stream asks for, so that the
+// short messages that a device gets one at a time follow each other in it
+// and make one part.
+constexpr size_t stream_room = output_queue::stream_room_size;
+constexpr size_t stream_slot_size = 2 * stream_room;
+constexpr int stream_slot_count = 64;
 
 // The queue of one run. Its parts, in order, are the bytes not yet written;
 // each lies in the caller's bytes (until it releases them), in the ring, in
@@ -42,8 +46,8 @@ constexpr size_t stream_slot_size = output_queue::stream_slot_size;
 // - ring_queued is the sum of the lengths of the parts in the ring, and those
 //   bytes end at ring_end (taken modulo ring_size);
 // - slot_queued[n] is how many bytes of parts lie in slot n; next_slot is
-//   the slot that stream_slot gave last, and slot_copied says that its
-//   bytes were copied into the ring, so that it is free again;
+//   the slot that stream_slot gave last, and its first slot_used bytes
+//   were queued since it was given;
 // - once failed is set nothing more is written, and every call fails.
 struct queue_state {
     size_t write_size = default_write_size;
@@ -52,7 +56,7 @@ struct queue_state {
     size_t ring_end = 0;
     size_t ring_queued = 0;
     int next_slot = 0;
-    bool slot_copied = false;
+    size_t slot_used = 0;
     size_t slot_queued[stream_slot_count] = {};
     bool failed = false;
 };
@@ -178,16 +182,37 @@ void append_part(const char *bytes, size_t length) {
 
 // Copies into the ring, in two parts where it wraps.
 void append_copy(const char *bytes, size_t length) {
-    while (length > 0) {
-        const size_t at = queue.ring_end % ring_size;
-        const size_t piece = length < ring_size - at ? length : ring_size - at;
-        memcpy(space.ring + at, bytes, piece);
-        append_part(space.ring + at, piece);
-        queue.ring_end += piece;
-        queue.ring_queued += piece;
-        bytes += piece;
-        length -= piece;
+    const size_t at = queue.ring_end % ring_size;
+    const size_t first = length < ring_size - at ? length : ring_size - at;
+    memcpy(space.ring + at, bytes, first);
+    append_part(space.ring + at, first);
+    if (first != length) {
+        memcpy(space.ring, bytes + first, length - first);
+        append_part(space.ring, length - first);
     }
+    queue.ring_end += length;
+    queue.ring_queued += length;
+}
+
+// Whether the queue lacks room for two more parts, or in the ring for
+// ring_bytes more.
+bool crowded(size_t ring_bytes) {
+    return queue.part_count + 2 > most_parts || ring_bytes > ring_size - queue.ring_queued;
+}
+
+// A queue of many short parts, or of many copies, sends its whole pages
+// early, or all of itself when that is not enough.
+bool make_room(size_t ring_bytes) {
+    if (queue.queued >= page_size && !write_front(queue.queued - queue.queued % page_size))
+        return false;
+    return !crowded(ring_bytes) || output_queue::write_all();
+}
+
+bool write_whole_writes() {
+    while (queue.queued >= queue.write_size)
+        if (!write_front(queue.write_size))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -199,40 +224,26 @@ bool add(const char *bytes, size_t length, bool stays_put) {
         return false;
     if (length == 0)
         return true;
-    if (length < shortest_part)
-        stays_put = false;
-    // Room for two parts, and in the ring for a copy: a queue of many short
-    // parts, or of many copies, sends its whole pages early, or all of
-    // itself when that is not enough.
-    const auto crowded = [&] {
-        return queue.part_count + 2 > most_parts ||
-               (!stays_put && length <= ring_size && length > ring_size - queue.ring_queued);
-    };
-    if (crowded() && queue.queued >= page_size &&
-        !write_front(queue.queued - queue.queued % page_size))
+    const bool copied = length < shortest_part || (!stays_put && length <= ring_size);
+    const size_t ring_bytes = copied ? length : 0;
+    if (crowded(ring_bytes) && !make_room(ring_bytes))
         return false;
-    if (crowded() && !write_all())
-        return false;
-    if (stays_put || length > ring_size)
-        append_part(bytes, length);
-    else
+    if (copied) {
         append_copy(bytes, length);
-    // Bytes too long for the ring go out while the caller still has them.
-    if (!stays_put && length > ring_size)
-        return write_all();
-    while (queue.queued >= queue.write_size)
-        if (!write_front(queue.write_size))
-            return false;
-    return true;
+    } else {
+        append_part(bytes, length);
+        // Bytes too long for the ring go out while the caller still has them.
+        if (!stays_put)
+            return write_all();
+    }
+    return write_whole_writes();
 }
 
 char *stream_slot() {
-    // A slot whose bytes were copied out is free at once.
-    if (queue.slot_copied) {
-        queue.slot_copied = false;
-        return space.stream_slots[queue.next_slot];
-    }
+    if (queue.slot_used + stream_room <= stream_slot_size)
+        return space.stream_slots[queue.next_slot] + queue.slot_used;
     queue.next_slot = (queue.next_slot + 1) % stream_slot_count;
+    queue.slot_used = 0;
     // The slot's last bytes go out first, with the whole pages before them,
     // or everything when they lie in the last page.
     if (queue.slot_queued[queue.next_slot] != 0 && queue.queued >= page_size)
@@ -242,18 +253,18 @@ char *stream_slot() {
     return space.stream_slots[queue.next_slot];
 }
 
-// A whole batch is queued where it lies. Anything shorter (a device gets
-// each message as it comes) is copied into the ring, so that the slot can
-// take the next message: the slots would otherwise run out long before
-// the queue is full.
+// The stream's bytes are queued where they lie, however short: those that
+// follow each other in a slot make one part.
 bool add_from_slot(const char *bytes, size_t length) {
-    if (length < stream_slot_size) {
-        queue.slot_copied = true;
-        return add(bytes, length, false);
-    }
-    // Counted first: the add may write the bytes at once.
+    if (queue.failed)
+        return false;
+    // Counted first: the bytes may go out at once.
     queue.slot_queued[queue.next_slot] += length;
-    return add(bytes, length, true);
+    queue.slot_used += length;
+    if (crowded(0) && !make_room(0))
+        return false;
+    append_part(bytes, length);
+    return write_whole_writes();
 }
 
 bool release(const char *begin, size_t length) {

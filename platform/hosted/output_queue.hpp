@@ -23,13 +23,13 @@ void start(size_t pipe_holds);
 // for them. Returns false once any write to standard output has failed.
 bool add(const char *bytes, size_t length, bool stays_put);
 
-// A slot of stream_slot_size bytes for the stream to collect its next bytes
+// Room of stream_room_size bytes for the stream to collect its next bytes
 // in; nothing queued lies there.
-constexpr size_t stream_slot_size = 512;
+constexpr size_t stream_room_size = 512;
 char *stream_slot();
 
-// Queues the stream's bytes, which begin at the start of the slot that
-// stream_slot gave last. Returns false once any write has failed.
+// Queues the stream's bytes, which begin where stream_slot gave room last,
+// where they lie. Returns false once any write has failed.
 bool add_from_slot(const char *bytes, size_t length);
 
 // Writes out whatever is queued from [begin, begin + length), so that the

@@ -53,10 +53,12 @@ void check_input(const uint8_t *data, size_t size) {
     input.numlines = in.bytes(in.byte() & 15);
     const uint8_t block_layout = in.byte();
     const std::string block_sizes = in.bytes(block_layout & 7);
-    const size_t key_count = in.byte() | static_cast<size_t>(in.byte()) << 8;
+    const size_t key_word = in.byte() | static_cast<size_t>(in.byte()) << 8;
+    const size_t key_count = key_word & 0x7fff;
     input.keys = in.bytes(key_count);
     input.file = in.bytes(in.size);
     input.key_read_fails_at_end = (block_layout & 128) != 0;
+    input.output_is_device = (key_word & 0x8000) != 0;
 
     // How much of a write standard output takes each time, as a pipe with a
     // slow reader would: codes in the layout of the block sizes.
@@ -78,6 +80,7 @@ void check_input(const uint8_t *data, size_t size) {
     run.read_fails_at_end = input.read_fails_at_end;
     run.keys_from_pipe = (block_layout & 64) != 0;
     run.key_read_fails_at_end = input.key_read_fails_at_end;
+    run.output_is_device = input.output_is_device;
     memory_system::reset(run);
 
     std::string program = "vorle", numlines = input.numlines, extra = "extra";

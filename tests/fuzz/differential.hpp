@@ -20,6 +20,7 @@
 //                 refuses to grow, is small, or grows; bit 6: the keys
 //                 come from a pipe; bit 7: the read after the last key
 //                 fails
-//   next 2 bytes  the number of key bytes (little-endian), then the keys
+//   next 2 bytes  the number of key bytes (little-endian, 15 bits), then
+//                 the keys; bit 15: standard output is a character device
 //   the rest      the file
 void check_input(const uint8_t *data, size_t size);

@@ -47,9 +47,10 @@ std::string crowded_input(std::mt19937 &random) {
     input += "\x01"
              "5";
     input += static_cast<char>(below(4) << 4); // one block, and a pipe
+    // Now and then on a character device, whose messages go out singly.
     const size_t key_count = 40000;
     input += static_cast<char>(key_count & 0xFF);
-    input += static_cast<char>(key_count >> 8);
+    input += static_cast<char>(key_count >> 8 | (below(2) == 0 ? 0x80 : 0));
     input += std::string(key_count, ' ');
     while (input.size() < 150000)
         input += std::string(below(4), 'a' + static_cast<char>(below(26))) + '\n';
@@ -98,7 +99,7 @@ std::string random_input(std::mt19937 &random) {
                              : static_cast<char>(below(256));
     }
     input += static_cast<char>(keys.size() & 0xFF);
-    input += static_cast<char>(keys.size() >> 8);
+    input += static_cast<char>(keys.size() >> 8 | (below(4) == 0 ? 0x80 : 0));
     input += keys;
 
     // Mostly short lines, so that whole windows of them are counted at

@@ -8,9 +8,10 @@ namespace {
 const char prompt[] = "\033[7m---MORE---[space to continue, or Q to quit] \033[m";
 const char erase[] = "\r                                               \r";
 
-// Standard output when it is not a terminal: text at once, messages through
-// a 512-byte buffer.
-struct redirected_output {
+// Standard output: text at once; messages at once on a character device,
+// otherwise through a 512-byte buffer.
+struct standard_output {
+    bool device;
     std::string bytes, held;
 
     void text(char c) {
@@ -25,7 +26,7 @@ struct redirected_output {
     }
     void put(char c) {
         held += c;
-        if (held.size() == 512) {
+        if (device || held.size() == 512) {
             bytes += held;
             held.clear();
         }
@@ -54,7 +55,7 @@ int16_t atoi16(const std::string &word) {
 } // namespace
 
 reference_result reference_pager(const reference_input &input) {
-    redirected_output out;
+    standard_output out{input.output_is_device, {}, {}};
     if (input.argument_count == 1) {
         out.message("Usage: vorle filename [numlines]\n\n");
         out.message("       where \"numlines\" is the number of text lines\n");

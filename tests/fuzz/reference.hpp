@@ -15,7 +15,8 @@ struct reference_input {
     std::string file;
     bool read_fails_at_end; // the read after the last byte fails instead of ending
     std::string keys;
-    bool key_read_fails_at_end; // the read after the last key fails instead of ending
+    bool key_read_fails_at_end;    // the read after the last key fails instead of ending
+    bool output_is_device = false; // standard output is a character device
 };
 
 struct reference_result {

@@ -134,7 +134,7 @@ long write_standard_output(const output_part *parts, int count) {
 }
 
 bool standard_output_is_device() {
-    return false;
+    return current.output_is_device;
 }
 
 size_t prepare_output_pipe(size_t wanted) {

@@ -2,7 +2,7 @@
 // A system in memory under the hosted platform layer, for tests: the input
 // file, the keys and standard output are byte strings, so the pager's core
 // and the hosted layer run inside a test process. Standard output behaves as
-// a redirected one (not a character device).
+// a redirected one, or as a character device, whose messages go out singly.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +28,8 @@ struct setup {
     // whether it grows when asked.
     size_t pipe_holds = 0;
     bool pipe_grows = false;
+    // Standard output is a character device (as /dev/null is).
+    bool output_is_device = false;
     // Reads of the file may wait, as from a pipe.
     bool reads_may_block = false;
     // The read at the end of the file reports an error instead.
