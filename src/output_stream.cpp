@@ -15,10 +15,16 @@ bool flush_stream(output_stream &stream) {
 namespace {
 
 // Copies [begin, end) into the buffer, as much at a time as fits, and the
-// buffer goes out each time it is full. held is the stream's count, which
-// the caller keeps in a local. A failed write is remembered in the stream;
-// the bytes behind it are lost.
+// buffer goes out each time it is full; a device gets the bytes at once,
+// from where they are. held is the stream's count, which the caller keeps
+// in a local. A failed write is remembered in the stream; the bytes behind
+// it are lost.
 void put(output_stream &stream, unsigned &held, const char *begin, const char *end) {
+    if (stream.kind == output_stream::target::device) {
+        if (!stream.failed)
+            stream.failed = !platform::write_stream(begin, static_cast<size_t>(end - begin));
+        return;
+    }
     while (begin != end) {
         size_t piece = stream_buffer_size - held;
         if (piece > static_cast<size_t>(end - begin))
@@ -61,5 +67,5 @@ bool write_message(output_stream &stream, const char *message, size_t length) {
         run = next_run;
     }
     stream.held = static_cast<uint16_t>(held);
-    return stream.kind == output_stream::target::other ? !stream.failed : flush_stream(stream);
+    return !stream.failed;
 }

@@ -2,11 +2,12 @@
 // The standard output stream: the text stream that carries the messages, the
 // prompt and the erase line (never the file's text). It sends each line feed
 // as CR LF. The first time text is written to it, it asks whether standard
-// output is a character device: if so, every message goes out at once;
-// otherwise the stream collects its bytes in a buffer of stream_buffer_size
-// that goes out when it is full and at the end. The platform gives the
-// buffer, a new one after each write if it likes, so that it can send the
-// bytes on from where they were collected, without a copy of its own.
+// output is a character device: if so, every message goes out at once,
+// from where it lies; otherwise the stream collects its bytes in a buffer
+// of stream_buffer_size that goes out when it is full and at the end. The
+// platform gives the buffer, a new one after each write if it likes, so
+// that it can send the bytes on from where they were collected, without a
+// copy of its own.
 #pragma once
 
 #include "platform.hpp"
@@ -36,8 +37,9 @@ inline void open_stream(output_stream &stream) {
     stream.buffer = platform::stream_buffer();
 }
 
-// Writes the message [message, message + length). Returns false once any
-// write of the stream has failed.
+// Writes the message [message, message + length), whose bytes stay as they
+// are until the run ends. Returns false once any write of the stream has
+// failed.
 bool write_message(output_stream &stream, const char *message, size_t length);
 
 // Writes a zero-terminated message, as write_message does.

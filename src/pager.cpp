@@ -125,13 +125,12 @@ const char *let_window_through(screenful &screen, const char *window) {
     const char *const window_end = window + window_size;
     const unsigned line_feeds = count_line_feeds_in_window(window);
     if (screen.let_through_without_pause(line_feeds))
-        return line_feeds != 0 ? platform::find_last_byte(window, window_end, '\n') + 1 : 0;
-    unsigned before_pause = screen.chunks_before_pause();
+        return line_feeds != 0
+                   ? platform::find_line_feed_number(window, window_end, line_feeds, line_feeds) + 1
+                   : 0;
+    const unsigned before_pause = screen.chunks_before_pause();
     screen.let_through_without_pause(before_pause);
-    const char *counted = window;
-    for (; before_pause != 0; --before_pause)
-        counted = platform::find_byte(counted, window_end, '\n') + 1;
-    return counted;
+    return platform::find_line_feed_number(window, window_end, before_pause, line_feeds) + 1;
 }
 
 // Shows the chunks that begin in [p, end), writing their text as spans of

@@ -44,8 +44,9 @@ bool write_text(const char *begin, const char *end);
 char *stream_buffer();
 
 // Writes the standard output stream's bytes as they are, in order with the
-// file text: bytes it collected at the place stream_buffer gave last.
-// Returns false if they could not all be written.
+// file text: bytes it collected at the place stream_buffer gave last, or
+// (on a character device) a message's own, which stay as they are until
+// the run ends. Returns false if they could not all be written.
 bool write_stream(const char *bytes, size_t length);
 
 // Whether standard output is a character device (a terminal, a console,
@@ -73,19 +74,23 @@ bool flush_output();
 // byte of the file passes through it, so each platform gives its fastest form.
 const char *find_byte(const char *begin, const char *end, char byte);
 
-// Returns the last position in [begin, end) that holds byte, or end.
-const char *find_last_byte(const char *begin, const char *end, char byte);
+// Returns the position of the number-th (from 1) of the count line feeds in
+// [begin, end); 1 <= number <= count. The display loop finds where a pause
+// falls, and where a window's last chunk ends, with it.
+const char *find_line_feed_number(const char *begin, const char *end, unsigned number,
+                                  unsigned count);
 
 // Copies count bytes from from to to, which do not overlap. The stream
 // copies every message through it, so each platform gives its fastest form.
 void copy_bytes(char *to, const char *from, size_t count);
 
-// find_last_byte for a platform that has no faster way of its own.
-inline const char *find_last_byte_one_at_a_time(const char *begin, const char *end, char byte) {
-    for (const char *at = end; at != begin;)
-        if (*--at == byte)
-            return at;
-    return end;
+// find_line_feed_number for a platform that has no faster way of its own:
+// from the end, since most searches are for the last line feed.
+inline const char *find_line_feed_number_from_the_end(const char *end, unsigned number,
+                                                      unsigned count) {
+    for (unsigned steps = count - number + 1;;)
+        if (*--end == '\n' && --steps == 0)
+            return end;
 }
 
 } // namespace platform

@@ -5,13 +5,18 @@
 
 namespace {
 
-const char prompt[] = "\033[7m---MORE---[space to continue, or Q to quit] \033[m";
-
-// A space blanks the prompt's line and leaves the cursor at its start, so
-// the next chunk is written where the prompt stood.
+// The prompt, and behind it the erase line: a space blanks the prompt's
+// line and leaves the cursor at its start, so that the next chunk is
+// written where the prompt stood. One array: where a device's messages are
+// queued from where they lie, the two follow each other as one piece.
+const char prompt_and_erase_line[] = "\033[7m---MORE---[space to continue, or Q to quit] \033[m"
+                                     "\r                                               \r";
+const unsigned prompt_length = 51;
 const unsigned erase_width = 47;
-const char erase_line[] = "\r                                               \r";
-static_assert(sizeof erase_line == 1 + erase_width + 1 + 1, "a CR, the blanks, a CR");
+const char *const erase_line = prompt_and_erase_line + prompt_length;
+const unsigned erase_line_length = 1 + erase_width + 1;
+static_assert(sizeof prompt_and_erase_line == prompt_length + erase_line_length + 1,
+              "the prompt, then a CR, the blanks, a CR");
 
 const int space_key = ' ';
 
@@ -25,14 +30,14 @@ uint16_t next_pause(uint16_t counter, uint16_t screenful_size) {
 }
 
 progress::value pause_for_key(output_stream &stream) {
-    if (!write_message(stream, prompt, sizeof prompt - 1))
+    if (!write_message(stream, prompt_and_erase_line, prompt_length))
         return progress::failed;
     for (;;) {
         const int key = platform::read_key();
         if (key == platform::key_read_failed)
             return progress::failed;
         if (key == platform::key_wait_resumed) {
-            if (!write_message(stream, prompt, sizeof prompt - 1))
+            if (!write_message(stream, prompt_and_erase_line, prompt_length))
                 return progress::failed;
             continue;
         }
@@ -41,6 +46,6 @@ progress::value pause_for_key(output_stream &stream) {
         if (key == space_key)
             break;
     }
-    return write_message(stream, erase_line, sizeof erase_line - 1) ? progress::go_on
-                                                                    : progress::failed;
+    return write_message(stream, erase_line, erase_line_length) ? progress::go_on
+                                                                : progress::failed;
 }

@@ -127,7 +127,7 @@ char *stream_buffer() {
 
 bool write_stream(const char *bytes, size_t length) {
     os::leave_key_mode();
-    return output_queue::add_from_slot(bytes, length);
+    return output_queue::add_from_stream(bytes, length);
 }
 
 bool output_is_character_device() {
@@ -172,13 +172,23 @@ void copy_bytes(char *to, const char *from, size_t count) {
     memcpy(to, from, count);
 }
 
-const char *find_last_byte(const char *begin, const char *end, char byte) {
+// From whichever end is nearer: each step is a vectorised search.
+const char *find_line_feed_number(const char *begin, const char *end, unsigned number,
+                                  unsigned count) {
+    if (number * 2 <= count) {
+        for (;; ++begin) {
+            begin = find_byte(begin, end, '\n');
+            if (--number == 0)
+                return begin;
+        }
+    }
 #if defined(__GLIBC__) || defined(__linux__)
     // memrchr is not standard C, but glibc and musl give it, vectorised.
-    const void *found = memrchr(begin, byte, static_cast<size_t>(end - begin));
-    return found != nullptr ? static_cast<const char *>(found) : end;
+    for (unsigned steps = count - number + 1; steps != 0; --steps)
+        end = static_cast<const char *>(memrchr(begin, '\n', static_cast<size_t>(end - begin)));
+    return end;
 #else
-    return find_last_byte_one_at_a_time(begin, end, byte);
+    return find_line_feed_number_from_the_end(end, number, count);
 #endif
 }
 

@@ -83,6 +83,11 @@ bool lies_in(const os::output_part &part, const char *begin, size_t length) {
     return at >= start && at - start < length;
 }
 
+bool lies_in_slots(const char *bytes) {
+    const os::output_part at = {bytes, 0};
+    return lies_in(at, space.stream_slots[0], sizeof space.stream_slots);
+}
+
 // The bytes [bytes, bytes + length) of a part leave the queue: the counts of
 // the ring and of the slots they lie in go down. (A part may run across
 // slots that follow each other.)
@@ -91,7 +96,7 @@ void count_out(const os::output_part &part, size_t length) {
         queue.ring_queued -= length;
         return;
     }
-    if (!lies_in(part, space.stream_slots[0], sizeof space.stream_slots))
+    if (!lies_in_slots(part.bytes))
         return;
     size_t offset = static_cast<size_t>(part.bytes - space.stream_slots[0]);
     while (length > 0) {
@@ -254,13 +259,15 @@ char *stream_slot() {
 }
 
 // The stream's bytes are queued where they lie, however short: those that
-// follow each other in a slot make one part.
-bool add_from_slot(const char *bytes, size_t length) {
+// follow each other make one part.
+bool add_from_stream(const char *bytes, size_t length) {
     if (queue.failed)
         return false;
     // Counted first: the bytes may go out at once.
-    queue.slot_queued[queue.next_slot] += length;
-    queue.slot_used += length;
+    if (lies_in_slots(bytes)) {
+        queue.slot_queued[queue.next_slot] += length;
+        queue.slot_used += length;
+    }
     if (crowded(0) && !make_room(0))
         return false;
     append_part(bytes, length);

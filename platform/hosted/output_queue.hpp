@@ -3,9 +3,10 @@
 // output stream's bytes go out through it, in the order they came. Bytes
 // that stay put until the caller releases them (text in an input block) are
 // queued where they lie, and so are the stream's, which it collects in
-// slots of the queue's own; anything else is copied into a ring of the
-// queue's own. The queue writes a pipe's worth at a time, in whole pages, while it
-// fills; the rest goes out when the caller asks for it.
+// slots of the queue's own or (on a device) sends from where the messages
+// lie; anything else is copied into a ring of the queue's own. The queue
+// writes a pipe's worth at a time, in whole pages, while it fills; the rest
+// goes out when the caller asks for it.
 #pragma once
 
 #include <stddef.h>
@@ -28,9 +29,10 @@ bool add(const char *bytes, size_t length, bool stays_put);
 constexpr size_t stream_room_size = 512;
 char *stream_slot();
 
-// Queues the stream's bytes, which begin where stream_slot gave room last,
-// where they lie. Returns false once any write has failed.
-bool add_from_slot(const char *bytes, size_t length);
+// Queues the stream's bytes where they lie: bytes collected where
+// stream_slot gave room last, or a message's own, which stay as they are
+// until the run ends. Returns false once any write has failed.
+bool add_from_stream(const char *bytes, size_t length);
 
 // Writes out whatever is queued from [begin, begin + length), so that the
 // caller may overwrite it.
