@@ -19,12 +19,14 @@ int16_t numlines_value(const char *word) {
     const bool negative = *word == '-';
     if (*word == '-' || *word == '+')
         ++word;
-    uint32_t value = 0;
+    // Only the low 16 bits of the value count, so 16 bits are enough to
+    // work in: no 32-bit product on a 16-bit machine.
+    uint16_t value = 0;
     while (is_digit(*word))
-        value = value * 10 + static_cast<uint32_t>(*word++ - '0');
+        value = static_cast<uint16_t>(value * 10u + static_cast<unsigned>(*word++ - '0'));
     if (negative)
-        value = 0u - value;
-    return static_cast<int16_t>(static_cast<uint16_t>(value));
+        value = static_cast<uint16_t>(0u - value);
+    return static_cast<int16_t>(value);
 }
 
 uint16_t screenful_size_for(int argument_count, char **words) {

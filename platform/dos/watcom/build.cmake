@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
 # VORLE.COM from Open Watcom: the core and the DOS layer as 8086 code from
-# wpp, with the wrappers of services.hpp, the start-up of start.asm and the
-# helper of runtime.asm from wasm, linked by wlink as vorle.lnk says. No
-# library of Open Watcom's goes into it.
+# wpp, with the wrappers of services.hpp and the start-up of start.asm from
+# wasm, linked by wlink as vorle.lnk says. No library of Open Watcom's goes
+# into it, and the core keeps to 16-bit products, so that no runtime helper
+# is called.
 get_filename_component(VORLE_WATCOM_BIN ${VORLE_WATCOM_WPP} DIRECTORY)
 get_filename_component(VORLE_WATCOM_ROOT ${VORLE_WATCOM_BIN} DIRECTORY)
 find_program(VORLE_WATCOM_WASM wasm HINTS ${VORLE_WATCOM_BIN} NO_DEFAULT_PATH REQUIRED)
@@ -19,8 +20,7 @@ set(VORLE_DOS_FLAGS -zq -bt=dos -ms -0 -os -zp1 -s -zl -xd -za0x -w4 -we
 file(GLOB VORLE_DOS_COMPILER_HEADERS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.hpp)
 set(VORLE_DOS_OBJECTS)
 # The start-up first, so that its code is at 0100h.
-foreach(source platform/dos/watcom/start.asm ${VORLE_CORE_SOURCES} ${VORLE_DOS_SOURCES}
-               platform/dos/watcom/runtime.asm)
+foreach(source platform/dos/watcom/start.asm ${VORLE_CORE_SOURCES} ${VORLE_DOS_SOURCES})
   get_filename_component(name ${source} NAME_WE)
   get_filename_component(extension ${source} EXT)
   set(object ${PROJECT_BINARY_DIR}/dos/${name}.obj)
