@@ -51,7 +51,8 @@ bool write_zero_terminated_message(output_stream &stream, const char *message) {
     return write_message(stream, message, static_cast<size_t>(end - message));
 }
 
-bool write_message(output_stream &stream, const char *message, size_t length) {
+bool write_message(output_stream &stream, const char *message, size_t length,
+                   bool may_hold_line_feeds) {
     if (stream.kind == output_stream::target::unknown)
         stream.kind = platform::output_is_character_device() ? output_stream::target::device
                                                              : output_stream::target::other;
@@ -60,7 +61,7 @@ bool write_message(output_stream &stream, const char *message, size_t length) {
     // The message goes out in runs that each begin at the start or at a
     // line feed, which gets its CR first.
     for (const char *run = message; run != end;) {
-        const char *next_run = platform::find_byte(run + 1, end, '\n');
+        const char *next_run = may_hold_line_feeds ? platform::find_byte(run + 1, end, '\n') : end;
         if (*run == '\n')
             put(stream, held, &carriage_return, &carriage_return + 1);
         put(stream, held, run, next_run);

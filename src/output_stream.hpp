@@ -39,8 +39,10 @@ inline void open_stream(output_stream &stream) {
 
 // Writes the message [message, message + length), whose bytes stay as they
 // are until the run ends. Returns false once any write of the stream has
-// failed.
-bool write_message(output_stream &stream, const char *message, size_t length);
+// failed. A caller that knows the message holds no line feed (the prompt,
+// the erase line) says so, and it is not looked for.
+bool write_message(output_stream &stream, const char *message, size_t length,
+                   bool may_hold_line_feeds = true);
 
 // Writes a zero-terminated message, as write_message does.
 bool write_zero_terminated_message(output_stream &stream, const char *message);

@@ -19,17 +19,12 @@ const unsigned chunk_buffer_size = 512;
 const unsigned longest_chunk = 509;
 static_assert(longest_chunk < chunk_buffer_size, "a chunk fits the chunk buffer");
 
-const char *const usage_lines[] = {
-    "Usage: vorle filename [numlines]\n\n",
-    "       where \"numlines\" is the number of text lines\n",
-    "       of a screenful (default=20)\n",
-};
+const char usage[] = "Usage: vorle filename [numlines]\n\n"
+                     "       where \"numlines\" is the number of text lines\n"
+                     "       of a screenful (default=20)\n";
 
 bool write_usage(output_stream &stream) {
-    for (unsigned n = 0; n != sizeof usage_lines / sizeof *usage_lines; ++n)
-        if (!write_zero_terminated_message(stream, usage_lines[n]))
-            return false;
-    return true;
+    return write_message(stream, usage, sizeof usage - 1);
 }
 
 bool write_open_failure(output_stream &stream, const char *name) {

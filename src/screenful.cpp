@@ -30,14 +30,14 @@ uint16_t next_pause(uint16_t counter, uint16_t screenful_size) {
 }
 
 progress::value pause_for_key(output_stream &stream) {
-    if (!write_message(stream, prompt_and_erase_line, prompt_length))
+    if (!write_message(stream, prompt_and_erase_line, prompt_length, false))
         return progress::failed;
     for (;;) {
         const int key = platform::read_key();
         if (key == platform::key_read_failed)
             return progress::failed;
         if (key == platform::key_wait_resumed) {
-            if (!write_message(stream, prompt_and_erase_line, prompt_length))
+            if (!write_message(stream, prompt_and_erase_line, prompt_length, false))
                 return progress::failed;
             continue;
         }
@@ -46,6 +46,6 @@ progress::value pause_for_key(output_stream &stream) {
         if (key == space_key)
             break;
     }
-    return write_message(stream, erase_line, erase_line_length) ? progress::go_on
-                                                                : progress::failed;
+    return write_message(stream, erase_line, erase_line_length, false) ? progress::go_on
+                                                                       : progress::failed;
 }
