@@ -184,8 +184,10 @@ const char *find_line_feed_number(const char *begin, const char *end, unsigned n
     }
 #if defined(__GLIBC__) || defined(__linux__)
     // memrchr is not standard C, but glibc and musl give it, vectorised.
-    for (unsigned steps = count - number + 1; steps != 0; --steps)
+    unsigned steps = count - number + 1;
+    do
         end = static_cast<const char *>(memrchr(begin, '\n', static_cast<size_t>(end - begin)));
+    while (--steps != 0);
     return end;
 #else
     return find_line_feed_number_from_the_end(end, number, count);
