@@ -81,7 +81,8 @@ const char *find_line_feed_number(const char *begin, const char *end, unsigned n
                                   unsigned count);
 
 // Copies count bytes from from to to, which do not overlap. The stream
-// copies every message through it, so each platform gives its fastest form.
+// copies the messages for a redirected output through it, so each platform
+// gives its fastest form.
 void copy_bytes(char *to, const char *from, size_t count);
 
 // find_line_feed_number for a platform that has no faster way of its own:
