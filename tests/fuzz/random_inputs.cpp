@@ -48,7 +48,7 @@ std::string crowded_input(std::mt19937 &random) {
              "5";
     input += static_cast<char>(below(4) << 4); // one block, and a pipe
     // Now and then on a character device, whose messages go out singly.
-    const size_t key_count = 40000;
+    const size_t key_count = 30000; // within the count's 15 bits
     input += static_cast<char>(key_count & 0xFF);
     input += static_cast<char>(key_count >> 8 | (below(2) == 0 ? 0x80 : 0));
     input += std::string(key_count, ' ');
