@@ -8,7 +8,7 @@
 #include "output_stream.hpp"
 #include "platform.hpp"
 
-static_assert(output_queue::stream_room_size == stream_buffer_size, "a room holds a batch");
+static_assert(output_queue::stream_slot_size == stream_buffer_size, "a slot holds a batch");
 
 #include <stdint.h>
 #include <string.h>

@@ -30,13 +30,9 @@ constexpr size_t shortest_part = 512;
 // one of many short spans (zero bytes), and its whole pages go out early.
 constexpr int most_parts = 1024;
 // The stream's slots, taken in turn: room for its batches in the largest
-// write, at the share of text to prompts that a small screenful gives. A
-// slot holds two rooms of the size that the stream asks for, so that the
-// short messages that a device gets one at a time follow each other in it
-// and make one part.
-constexpr size_t stream_room = output_queue::stream_room_size;
-constexpr size_t stream_slot_size = 2 * stream_room;
-constexpr int stream_slot_count = 64;
+// write, at the share of text to prompts that a small screenful gives.
+constexpr int stream_slot_count = 128;
+constexpr size_t stream_slot_size = output_queue::stream_slot_size;
 
 // The queue of one run. Its parts, in order, are the bytes not yet written;
 // each lies in the caller's bytes (until it releases them), in the ring, in
@@ -46,8 +42,7 @@ constexpr int stream_slot_count = 64;
 // - ring_queued is the sum of the lengths of the parts in the ring, and those
 //   bytes end at ring_end (taken modulo ring_size);
 // - slot_queued[n] is how many bytes of parts lie in slot n; next_slot is
-//   the slot that stream_slot gave last, and its first slot_used bytes
-//   were queued since it was given;
+//   the slot that stream_slot gave last;
 // - once failed is set nothing more is written, and every call fails.
 struct queue_state {
     size_t write_size = default_write_size;
@@ -56,7 +51,6 @@ struct queue_state {
     size_t ring_end = 0;
     size_t ring_queued = 0;
     int next_slot = 0;
-    size_t slot_used = 0;
     size_t slot_queued[stream_slot_count] = {};
     bool failed = false;
 };
@@ -245,10 +239,7 @@ bool add(const char *bytes, size_t length, bool stays_put) {
 }
 
 char *stream_slot() {
-    if (queue.slot_used + stream_room <= stream_slot_size)
-        return space.stream_slots[queue.next_slot] + queue.slot_used;
     queue.next_slot = (queue.next_slot + 1) % stream_slot_count;
-    queue.slot_used = 0;
     // The slot's last bytes go out first, with the whole pages before them,
     // or everything when they lie in the last page.
     if (queue.slot_queued[queue.next_slot] != 0 && queue.queued >= page_size)
@@ -264,10 +255,8 @@ bool add_from_stream(const char *bytes, size_t length) {
     if (queue.failed)
         return false;
     // Counted first: the bytes may go out at once.
-    if (lies_in_slots(bytes)) {
+    if (lies_in_slots(bytes))
         queue.slot_queued[queue.next_slot] += length;
-        queue.slot_used += length;
-    }
     if (crowded(0) && !make_room(0))
         return false;
     append_part(bytes, length);

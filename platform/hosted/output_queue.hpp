@@ -24,13 +24,13 @@ void start(size_t pipe_holds);
 // for them. Returns false once any write to standard output has failed.
 bool add(const char *bytes, size_t length, bool stays_put);
 
-// Room of stream_room_size bytes for the stream to collect its next bytes
+// A slot of stream_slot_size bytes for the stream to collect its next bytes
 // in; nothing queued lies there.
-constexpr size_t stream_room_size = 512;
+constexpr size_t stream_slot_size = 512;
 char *stream_slot();
 
-// Queues the stream's bytes where they lie: bytes collected where
-// stream_slot gave room last, or a message's own, which stay as they are
+// Queues the stream's bytes where they lie: bytes collected in the slot that
+// stream_slot gave last, or a message's own, which stay as they are
 // until the run ends. Returns false once any write has failed.
 bool add_from_stream(const char *bytes, size_t length);
 
