@@ -71,22 +71,21 @@ struct queue_space {
 queue_state queue;
 queue_space space;
 
-bool lies_in(const os::output_part &part, const char *begin, size_t length) {
-    const uintptr_t at = reinterpret_cast<uintptr_t>(part.bytes);
+bool lies_in(const char *bytes, const char *begin, size_t length) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(bytes);
     const uintptr_t start = reinterpret_cast<uintptr_t>(begin);
     return at >= start && at - start < length;
 }
 
 bool lies_in_slots(const char *bytes) {
-    const os::output_part at = {bytes, 0};
-    return lies_in(at, space.stream_slots[0], sizeof space.stream_slots);
+    return lies_in(bytes, space.stream_slots[0], sizeof space.stream_slots);
 }
 
 // The bytes [bytes, bytes + length) of a part leave the queue: the counts of
 // the ring and of the slots they lie in go down. (A part may run across
 // slots that follow each other.)
 void count_out(const os::output_part &part, size_t length) {
-    if (lies_in(part, space.ring, ring_size)) {
+    if (lies_in(part.bytes, space.ring, ring_size)) {
         queue.ring_queued -= length;
         return;
     }
@@ -267,7 +266,7 @@ bool release(const char *begin, size_t length) {
     size_t through = 0, at = 0;
     for (int n = 0; n != queue.part_count; ++n) {
         at += space.parts[n].length;
-        if (lies_in(space.parts[n], begin, length))
+        if (lies_in(space.parts[n].bytes, begin, length))
             through = at;
     }
     if (through == 0)
