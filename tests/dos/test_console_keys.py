@@ -70,7 +70,8 @@ class ConsoleKeys(unittest.TestCase):
                 prepare_drive(drive, b"".join(chunks))
                 ended = run_batch_in_dosbox_window(
                     dosbox, drive, ["@ECHO OFF", "CLS", "VORLE.COM INPUT.TXT > OUT.TXT",
-                                    "SCREEN.COM > SCREEN.DAT"], typed, xvfb_run, TIME_LIMIT)
+                                    "SCREEN.COM > SCREEN.DAT"], typed, ("opened", "INPUT.TXT"),
+                    xvfb_run, TIME_LIMIT)
                 self.assertTrue(ended, "DOSBox did not end after the keys")
                 with open(os.path.join(drive, "OUT.TXT"), "rb") as f:
                     self.assertEqual(f.read(), table.paged(chunks, 20, keys))
@@ -102,10 +103,11 @@ class ConsoleKeys(unittest.TestCase):
         self.assertEqual(attributes[after], [0x07] * SCREEN_COLUMNS)
 
     def test_ctrl_c_stops_the_text(self):
-        # The text runs far longer than the key takes to come: the screen
-        # that SCREEN.COM reads after the program's end must not have
-        # reached the last line. (Ctrl-Break stops DOSBox's machine itself,
-        # whatever program runs: it is tried on the real DOS kernel.)
+        # The key is typed once the program has written text, and the text
+        # runs far longer: the screen that SCREEN.COM reads after the
+        # program's end must not have reached the last line. (Ctrl-Break
+        # stops DOSBox's machine itself, whatever program runs: it is tried
+        # on the real DOS kernel.)
         dosbox = testing.need_tool("dosbox")
         xvfb_run = testing.need_tool("xvfb-run")
         testing.need_tool("xdotool")
@@ -115,7 +117,8 @@ class ConsoleKeys(unittest.TestCase):
             prepare_drive(drive, text)
             ended = run_batch_in_dosbox_window(
                 dosbox, drive, ["@ECHO OFF", "VORLE.COM INPUT.TXT 32767",
-                                "SCREEN.COM > SCREEN.DAT"], ["ctrl+c"], xvfb_run, TIME_LIMIT)
+                                "SCREEN.COM > SCREEN.DAT"], ["ctrl+c"], ("read-on", "INPUT.TXT"),
+                xvfb_run, TIME_LIMIT)
             self.assertTrue(ended, "DOSBox did not end")
             with open(os.path.join(drive, "SCREEN.DAT"), "rb") as f:
                 shown = [row.rstrip() for row in screen_rows(f.read())]

@@ -5,6 +5,7 @@ a time limit."""
 import contextlib
 import os
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -76,35 +77,29 @@ def run_batch_in_dosbox(dosbox, drive, lines, time_limit, progress=None, full_dr
             child.wait()
 
 
-# Typed into DOSBox's window: start it, wait for its window, give the keys
-# to the window in turn (a moment between them, so that each finds the
-# program waiting), then wait for its end.
-WINDOW_SCRIPT = """
-dosbox -conf "$1" -noconsole -c "mount c $2" -c "c:" -c "RUN.BAT" >/dev/null 2>&1 &
-dosbox=$!
-shift 2
-window=$(xdotool search --sync --class dosbox | head -1)
-sleep 1.5
-xdotool windowfocus --sync "$window" 2>/dev/null
-for key in "$@"; do xdotool key "$key" 2>/dev/null; sleep 0.5; done
-for tenth in $(seq 1 300); do kill -0 $dosbox 2>/dev/null || exit 0; sleep 0.1; done
-kill $dosbox
-exit 1
-"""
+DOSBOX_WINDOW = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dosbox_window.py")
 
 
-def run_batch_in_dosbox_window(dosbox, drive, lines, keys, xvfb_run, time_limit):
+def run_batch_in_dosbox_window(dosbox, drive, lines, keys, ready, xvfb_run, time_limit):
     """Runs the batch lines in DOSBox's own window on a virtual X display,
-    with drive as C:, and types keys (xdotool's key names) on its keyboard.
-    Gives False when DOSBox did not end within 30 s of the last key."""
+    with drive as C:, and types keys (xdotool's key names) on its keyboard
+    once the program is ready for them: ready is ("opened", NAME) or
+    ("read-on", NAME) for a file NAME on drive, as dosbox_window.py takes
+    them. Gives False when DOSBox did not end within time_limit of the
+    keys; fails when the program was never ready."""
     with tempfile.TemporaryDirectory() as folder:
         configuration = prepare_dosbox(drive, lines, folder)
         environment = dict(os.environ, SDL_AUDIODRIVER="dummy")
         environment.pop("SDL_VIDEODRIVER", None)
-        done = subprocess.run([xvfb_run, "-a", "sh", "-c", WINDOW_SCRIPT, "sh", configuration,
-                               drive] + list(keys), env=environment, stdin=subprocess.DEVNULL,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                              timeout=time_limit)
+        how, name = ready
+        done = subprocess.run([xvfb_run, "-a", sys.executable, DOSBOX_WINDOW, str(time_limit), how,
+                               os.path.join(drive, name), "--", dosbox, "-conf", configuration,
+                               "-noconsole", "-c", "mount c " + drive, "-c", "c:", "-c",
+                               "RUN.BAT", "--"] + list(keys), env=environment,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, timeout=time_limit * 3)
+        if done.returncode == 2:
+            raise AssertionError("DOSBox's program was never ready for the keys (%s %s)" % ready)
         return done.returncode == 0
 
 

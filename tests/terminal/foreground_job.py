@@ -33,7 +33,7 @@ def keep_orphaned(report, program):
     parent = os.getpid()
     if os.fork() != 0:
         os._exit(0)
-    deadline = time.monotonic() + 10
+    deadline = time.monotonic() + ORPHAN_TIME_LIMIT
     while os.getppid() == parent and time.monotonic() < deadline:
         time.sleep(0.01)
     pid = os.fork()

@@ -20,7 +20,9 @@ import testing  # noqa: E402
 from testing import PROMPT, ERASE  # noqa: E402
 
 PROGRAM = None
-TIME_LIMIT = 10
+# Only a failure waits this long: every wait ends as soon as what it waits
+# for is there.
+TIME_LIMIT = 60
 FOREGROUND_JOB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "foreground_job.py")
 
 
@@ -127,6 +129,18 @@ class Session:
                     time.sleep(0.01)
         return self.output
 
+    def blocking_call(self):
+        """The system call that the program is blocked in, with its first
+        three arguments, as /proc gives them; None while it runs."""
+        with open("/proc/%d/syscall" % self.pid) as f:
+            fields = f.read().split()
+        return None if fields[0] in ("running", "-1") else tuple(fields[:4])
+
+    def reads_made(self):
+        """How many reads the program has made, as /proc counts them."""
+        with open("/proc/%d/io" % self.pid) as f:
+            return int(next(line for line in f if line.startswith("syscr:")).split()[1])
+
     def count(self, wanted):
         return self.output.count(wanted)
 
@@ -214,6 +228,28 @@ class TerminalTest(unittest.TestCase):
         s.type(b"q")
         self.assertEqual(s.wait(), 0)
         self.assertEqual(s.settings(), s.settings_before)
+
+    def key_wait_without_limit(self, s):
+        """At a prompt in key mode: the blocking call of the key wait that
+        has no time limit, which is the first call the program blocks in
+        there. Linux's /proc tells it; elsewhere the calling case is
+        skipped."""
+        if not os.path.exists("/proc/%d/syscall" % s.pid):
+            testing.skip_for_want("/proc/PID/syscall")
+        deadline = time.monotonic() + TIME_LIMIT
+        while (call := s.blocking_call()) is None:
+            self.assertLess(time.monotonic(), deadline, "the key wait never blocked")
+            time.sleep(0.001)
+        return call
+
+    def wait_until_taken(self, s, wait_without_limit, reads_before, count):
+        """Waits until the program has read count more bytes and waits for
+        a key without a time limit again: whatever time limit those bytes
+        began has run out."""
+        deadline = time.monotonic() + TIME_LIMIT
+        while s.reads_made() < reads_before + count or s.blocking_call() != wait_without_limit:
+            self.assertLess(time.monotonic(), deadline, "the keys were not taken")
+            time.sleep(0.001)
 
     def wait_for_key_mode(self, s):
         deadline = time.monotonic() + TIME_LIMIT
@@ -303,7 +339,10 @@ class TerminalTest(unittest.TestCase):
                 self.assertEqual(s.settings(), s.settings_before)
 
     def test_escape_sequences_are_dropped_whole(self):
-        # Each is written in one write, as a terminal sends a key.
+        # Each is written in one write, as a terminal sends a key. The space
+        # that follows goes once the program has taken the key's bytes and
+        # waits for the next key without a time limit, so that a lone Escape
+        # has been dropped by its time limit, not by the space.
         for name, sequence, quits in [
             ("F2", b"\x1bOQ", False),
             ("Shift-F2", b"\x1b[1;2Q", False),
@@ -324,17 +363,22 @@ class TerminalTest(unittest.TestCase):
             with self.subTest(key=name):
                 s = self.session(45)
                 self.at_prompt(s)
-                s.type(sequence)
-                # Well beyond the moment a sequence may take.
-                time.sleep(0.3)
-                s.read_rest()
                 if quits:
+                    s.type(sequence)
                     self.assertEqual(s.wait(), 0)
                     self.assertEqual(s.output, lines(1, 19) + PROMPT)
                     continue
-                self.assertIsNone(s.job.poll(), "the key ended the display")
-                self.assertEqual(s.output, lines(1, 19) + PROMPT)
-                self.page_on_and_quit(s)
+                wait_without_limit = self.key_wait_without_limit(s)
+                reads_before = s.reads_made()
+                s.type(sequence)
+                self.wait_until_taken(s, wait_without_limit, reads_before, len(sequence))
+                # A key that paged or quit shows in the bytes at the end.
+                s.type(b" ")
+                self.at_prompt(s, lines(20, 39) + PROMPT)
+                s.type(b"q")
+                self.assertEqual(s.wait(), 0)
+                self.assertEqual(s.output, lines(1, 19) + PROMPT + ERASE + lines(20, 39) + PROMPT)
+                self.assertEqual(s.settings(), s.settings_before)
 
     def test_a_signal_that_ends_the_program_restores_the_settings(self):
         # Every kind of ending signal: those a user or a shell sends, those

@@ -25,7 +25,9 @@ from emulators import wine_prefix  # noqa: E402
 
 PROGRAM = None
 PROBE = None
-TIME_LIMIT = 60
+# Under wine on a busy machine a program may take many seconds to start;
+# the console probe has the same limit for each of its waits.
+TIME_LIMIT = 120
 PROMPT_TEXT = testing.PROMPT_TEXT.decode()
 
 
@@ -75,42 +77,40 @@ class WindowsConsoleTest(unittest.TestCase):
         # Not Ctrl-C: on a Unix terminal, wine's console lets the terminal
         # turn it into SIGINT, which ends wine, whatever the console mode.
         # PgDn's scan code is 0x51, the code of Q, and the console gives
-        # Alt+Q as a plain q: extended keys must be dropped whole.
-        for key in ("Enter", "x", "Escape", "PageDown", "M-q", "M-Q", "F2", "Down"):
+        # Alt+Q as a plain q: extended keys must be dropped whole. The keys
+        # are read in turn, so the screen at the end tells what each did: a
+        # dropped key that paged would show line 40, one that quit would
+        # end the run before line 20.
+        for key in ("Enter", "x", "Escape", "PageDown", "M-q", "M-Q", "F2", "Down", "Space",
+                    "q"):
             self.tmux("send-keys", key)
-        # A dropped key changes nothing; give it time to do otherwise.
-        time.sleep(1)
-        self.assertEqual(self.screen(), first)
-
-        self.tmux("send-keys", "Space")
-        second = self.wait_for(prompt_after("line 39"), "the second prompt")
-        self.assertNotIn("line 40", second)
-
-        self.tmux("send-keys", "q")
         last = self.wait_for(lambda s: any("ended with" in line for line in s), "the end")
         self.assertTrue(last[-1].endswith("ended with 0"), last[-2:])
         self.assertIn(PROMPT_TEXT, last[-1])
+        self.assertEqual(last[-2], "line 39")
+        self.assertIn("line 20", last)
         self.assertNotIn("line 40", last)
 
 
 class WindowConsoleTest(unittest.TestCase):
-    def probe(self, line_count, keys, words):
+    def probe(self, line_count, keys, words, line_width=0):
         """Runs vorle.exe WORDS in wine's window console under Xvfb, with a
-        file of line_count lines, the keys typed at its prompts; gives the
-        probe's report as a dict."""
+        file of line_count lines, each padded to line_width bytes, the keys
+        typed at its prompts; gives the probe's report as a dict."""
         xvfb_run = testing.need_tool("xvfb-run")
         testing.need_tool("wine")
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
         with open(os.path.join(folder.name, "lines.txt"), "wb") as f:
-            f.write(b"".join(b"line %d\r\n" % n for n in range(1, line_count + 1)))
+            f.write(b"".join((b"line %d" % n).ljust(line_width - 2, b".") + b"\r\n"
+                             for n in range(1, line_count + 1)))
         # The probe starts the program by its Windows path; wine's drive Z:
         # is the root of the host.
         program = "Z:" + PROGRAM.replace("/", "\\")
         subprocess.run([xvfb_run, "-a", "wine", "wineconsole", PROBE, "report.txt", keys, program]
                        + words, cwd=folder.name, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       timeout=TIME_LIMIT * 3)
+                       timeout=TIME_LIMIT * 4)
         with open(os.path.join(folder.name, "report.txt"), encoding="utf-8") as f:
             text = f.read()
         report = dict(line.split(" ", 1) for line in text.splitlines())
@@ -140,26 +140,30 @@ class WindowConsoleTest(unittest.TestCase):
 
     def test_the_console_modes_come_back_however_the_run_ends(self):
         with wine_prefix(under=[testing.need_tool("xvfb-run"), "-a"]):
-            for name, line_count, keys, words, status in [
-                ("q", 45, " q", ["lines.txt"], 0),
-                ("the end of the file", 30, " ", ["lines.txt"], 0),
-                ("a file that cannot be opened", 0, "", ["missing.txt"], 1),
-                ("a name outside ASCII that cannot be opened", 0, "", ["жж-файл.txt"], 1),
-                # A Ctrl-C typed at the prompt is a key, and dropped.
-                ("Ctrl-C at the prompt, then q", 45, "^Cq", ["lines.txt"], 0),
+            for name, line_count, line_width, keys, words, status in [
+                ("q", 45, 0, " q", ["lines.txt"], 0),
+                ("the end of the file", 30, 0, " ", ["lines.txt"], 0),
+                ("a file that cannot be opened", 0, 0, "", ["missing.txt"], 1),
+                ("a name outside ASCII that cannot be opened", 0, 0, "", ["жж-файл.txt"], 1),
+                # A Ctrl-C typed at the prompt is a key, and dropped: the
+                # space after it shows the second screenful.
+                ("Ctrl-C at the prompt, then space and q", 45, 0, "^C q", ["lines.txt"], 0),
                 # A Ctrl-C event while the text is written ends the program at
-                # once, well before its first prompt; wine gives it the status
-                # 0 (Windows gives STATUS_CONTROL_C_EXIT).
-                ("Ctrl-C while the text is written", 100000, "break", ["lines.txt", "32767"],
-                 None),
+                # once, well before its first prompt, which 32766 lines of 400
+                # bytes put many seconds away; wine gives it the status 0
+                # (Windows gives STATUS_CONTROL_C_EXIT).
+                ("Ctrl-C while the text is written", 33000, 400, "break",
+                 ["lines.txt", "32767"], None),
             ]:
                 with self.subTest(name):
-                    report = self.probe(line_count, keys, words)
+                    report = self.probe(line_count, keys, words, line_width)
                     self.assertNotIn("no_end", report, "the program did not end")
                     if "^C" in keys:
-                        self.assertEqual(report.get("running"), "1", "Ctrl-C ended the display")
+                        self.assertTrue(report.get("second", "").startswith(PROMPT_TEXT),
+                                        "Ctrl-C at the prompt ended the display")
                     if status is None:
-                        self.assertNotIn("prompt", report)
+                        self.assertEqual(report["text_seen"], "1", "no text was shown")
+                        self.assertEqual(report["prompt_shown"], "0", "the text ran to the prompt")
                     else:
                         self.assertEqual(report["exit"], str(status))
                     if status == 1:

@@ -5,10 +5,10 @@
 // With KEYS it waits for the first prompt, writes its row's characters and
 // attributes to REPORT, and types the keys in turn ("^C" stands for
 // Ctrl-C): after a space it waits for the second prompt and writes the row
-// where the first one stood and the second prompt's row; after any other
-// key but the last it waits a moment and writes whether the program still
-// runs. KEYS "break" sends a Ctrl-C event to the console at once instead,
-// while the program writes its text. Then it writes the program's exit
+// where the first one stood and the second prompt's row. KEYS "break"
+// instead waits for the program's first text on the console, sends a Ctrl-C
+// event to the console while the program writes, and after the program's
+// end writes whether a prompt was shown. Then it writes the program's exit
 // status, the row that holds the open-failure message (in UTF-8) if there
 // is one, and the console's modes and attributes before and after the run.
 // Every wait has a time limit. The words are taken and passed on in UTF-16.
@@ -20,11 +20,14 @@
 
 namespace {
 
-const DWORD time_limit_ms = 30000;
+// Under wine on a busy machine a program may take many seconds to start.
+const DWORD time_limit_ms = 120000;
 const DWORD look_every_ms = 50;
 const SHORT most_rows = 200;
 const SHORT row_cells = 60;
 const char prompt_text[] = "---MORE---";
+// How the lines of the tests' files begin.
+const char line_text[] = "line ";
 
 HANDLE screen;
 HANDLE keyboard;
@@ -49,15 +52,23 @@ bool read_row(SHORT row, row_cells_read &read) {
     return true;
 }
 
-// The row, from after_row on, that shows the prompt's text; -1 when none
-// does within the time limit.
-SHORT wait_for_prompt(SHORT after_row) {
+// The first row from after_row on that shows text; -1 when none does.
+SHORT find_row(const char *text, SHORT after_row) {
+    for (SHORT row = after_row; row < most_rows; ++row) {
+        row_cells_read read;
+        if (read_row(row, read) && strstr(read.chars, text) != nullptr)
+            return row;
+    }
+    return -1;
+}
+
+// The first row from after_row on that shows text, once one does; -1 when
+// none does within the time limit.
+SHORT wait_for_row(const char *text, SHORT after_row) {
     for (DWORD waited = 0; waited < time_limit_ms; waited += look_every_ms) {
-        for (SHORT row = after_row; row < most_rows; ++row) {
-            row_cells_read read;
-            if (read_row(row, read) && strstr(read.chars, prompt_text) != nullptr)
-                return row;
-        }
+        const SHORT row = find_row(text, after_row);
+        if (row >= 0)
+            return row;
         Sleep(look_every_ms);
     }
     return -1;
@@ -170,13 +181,15 @@ int wmain(int argc, wchar_t **argv) {
         fclose(report);
         return 2;
     }
-    if (strcmp(keys, "break") == 0) {
-        // The event reaches every program of the console: not this one.
+    const bool sends_break = strcmp(keys, "break") == 0;
+    if (sends_break) {
+        // The event reaches the programs attached to the console when it is
+        // sent, not this one: so only once the program shows that it runs.
         SetConsoleCtrlHandler(nullptr, TRUE);
-        Sleep(look_every_ms);
+        fprintf(report, "text_seen %d\n", wait_for_row(line_text, 0) >= 0);
         GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
     } else if (keys[0] != '\0') {
-        const SHORT first = wait_for_prompt(0);
+        const SHORT first = wait_for_row(prompt_text, 0);
         report_row(report, "prompt", first);
         for (const char *key = keys; *key != '\0'; ++key) {
             const bool caret = key[0] == '^' && key[1] == 'C';
@@ -186,13 +199,9 @@ int wmain(int argc, wchar_t **argv) {
             if (key[1] == '\0')
                 break;
             if (*key == ' ') {
-                const SHORT second = first < 0 ? -1 : wait_for_prompt(first + 1);
+                const SHORT second = first < 0 ? -1 : wait_for_row(prompt_text, first + 1);
                 report_row(report, "erased", first);
                 report_row(report, "second", second);
-            } else {
-                Sleep(10 * look_every_ms);
-                fprintf(report, "running %d\n",
-                        WaitForSingleObject(child.hProcess, 0) == WAIT_TIMEOUT);
             }
         }
     }
@@ -202,6 +211,8 @@ int wmain(int argc, wchar_t **argv) {
         fprintf(report, "no_end 1\n");
     }
     GetExitCodeProcess(child.hProcess, &status);
+    if (sends_break)
+        fprintf(report, "prompt_shown %d\n", find_row(prompt_text, 0) >= 0);
     fprintf(report, "exit %lu\n", status);
     report_message(report);
     report_console(report, "after");
