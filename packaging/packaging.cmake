@@ -45,7 +45,7 @@ install(TARGETS vorle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_BINARY_DIR}/vorle.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-if(VORLE_DOS)
+if(VORLE_DOS_BUILT)
   install(FILES ${CMAKE_BINARY_DIR}/VORLE.COM DESTINATION ${CMAKE_INSTALL_DATADIR}/vorle)
 endif()
 
@@ -73,10 +73,28 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
 include(CPack)
 
-# The bundles. Each lists SOURCE|NAME|KIND as packaging/bundle.cmake takes it.
 set(VORLE_RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
+# The Debian package: CPack finds the binaries with file, and the
+# package's dependencies with dpkg-shlibdeps.
+find_program(VORLE_DPKG_SHLIBDEPS dpkg-shlibdeps)
+find_program(VORLE_FILE file)
+set(VORLE_RELEASE_MADE)
+set(VORLE_RELEASE_LEFT_OUT)
+set(VORLE_RELEASE_STEPS)
+if(VORLE_DPKG_SHLIBDEPS AND VORLE_FILE)
+  list(APPEND VORLE_RELEASE_MADE "the Debian package")
+  set(VORLE_RELEASE_STEPS
+    COMMAND cpack -G DEB --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake -B ${VORLE_RELEASE_DIR}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${VORLE_RELEASE_DIR}/_CPack_Packages
+    COMMAND ${CMAKE_COMMAND} -E echo "made the Debian package in ${VORLE_RELEASE_DIR}")
+else()
+  list(APPEND VORLE_RELEASE_LEFT_OUT
+       "the Debian package (it needs dpkg-shlibdeps and file: apt-get install dpkg-dev file)")
+endif()
+
+# The bundles. Each lists SOURCE|NAME|KIND as packaging/bundle.cmake takes it.
 set(VORLE_BUNDLES)
-function(vorle_bundle name)
+function(vorle_bundle name platform)
   set(output ${VORLE_RELEASE_DIR}/vorle-${PROJECT_VERSION}-${name}.zip)
   set(sources)
   foreach(item IN LISTS ARGN)
@@ -94,53 +112,55 @@ function(vorle_bundle name)
     COMMENT "Making vorle-${PROJECT_VERSION}-${name}.zip"
     VERBATIM)
   set(VORLE_BUNDLES ${VORLE_BUNDLES} ${output} PARENT_SCOPE)
+  set(VORLE_RELEASE_MADE ${VORLE_RELEASE_MADE} "the ${platform} zip" PARENT_SCOPE)
 endfunction()
 
 # Each bundle has the document of its own platform's users.
-if(VORLE_DOS)
+if(VORLE_DOS_BUILT)
   configure_file(packaging/dos/VORLE.LSM.in ${CMAKE_BINARY_DIR}/packaging/VORLE.LSM @ONLY)
   configure_file(packaging/dos/VORLE.TXT.in ${CMAKE_BINARY_DIR}/packaging/VORLE.TXT @ONLY)
-  vorle_bundle(dos
+  vorle_bundle(dos DOS
     "${CMAKE_BINARY_DIR}/VORLE.COM|BIN/VORLE.COM|binary"
     "${CMAKE_BINARY_DIR}/packaging/VORLE.TXT|DOC/VORLE/VORLE.TXT|text"
     "${PROJECT_SOURCE_DIR}/LICENSE|DOC/VORLE/LICENSE.TXT|text"
     "${CMAKE_BINARY_DIR}/packaging/VORLE.LSM|APPINFO/VORLE.LSM|text")
 endif()
-if(VORLE_WINDOWS)
+if(VORLE_WINDOWS_BUILT)
   configure_file(packaging/windows/README.txt.in ${CMAKE_BINARY_DIR}/packaging/README.txt @ONLY)
-  vorle_bundle(win64
+  vorle_bundle(win64 Windows
     "${CMAKE_BINARY_DIR}/windows/vorle-stripped.exe|vorle.exe|binary"
     "${CMAKE_BINARY_DIR}/packaging/README.txt|README.txt|text"
     "${PROJECT_SOURCE_DIR}/LICENSE|LICENSE.txt|text")
 endif()
 
 # What the release will make, said at configure time, so that a missing
-# compiler does not leave a bundle out unseen.
-set(VORLE_RELEASE_MADE "the Debian package")
-set(VORLE_RELEASE_LEFT_OUT)
+# tool does not leave a part out unseen.
 foreach(bundle DOS Windows)
   string(TOUPPER ${bundle} option)
-  if(VORLE_${option})
-    string(APPEND VORLE_RELEASE_MADE ", the ${bundle} zip")
-  else()
-    list(APPEND VORLE_RELEASE_LEFT_OUT "the ${bundle} zip (VORLE_${option} is off)")
+  if(NOT VORLE_${option}_BUILT)
+    set(why "the build makes no ${bundle} program")
+    if(VORLE_${option}_TURNED_OFF)
+      set(why "VORLE_${option} is OFF")
+    endif()
+    list(APPEND VORLE_RELEASE_LEFT_OUT "the ${bundle} zip (${why})")
   endif()
 endforeach()
-message(STATUS "The release target makes ${VORLE_RELEASE_MADE}")
+if(VORLE_RELEASE_MADE)
+  string(REPLACE ";" ", " made "${VORLE_RELEASE_MADE}")
+  message(STATUS "The release target makes ${made}")
+else()
+  message(STATUS "The release target makes nothing")
+endif()
 if(VORLE_RELEASE_LEFT_OUT)
   string(REPLACE ";" ", " left_out "${VORLE_RELEASE_LEFT_OUT}")
   message(STATUS "The release target leaves out ${left_out}")
 endif()
-set(VORLE_RELEASE_REPORT COMMAND ${CMAKE_COMMAND} -E echo
-    "made the Debian package in ${VORLE_RELEASE_DIR}")
 foreach(bundle ${VORLE_BUNDLES})
-  list(APPEND VORLE_RELEASE_REPORT COMMAND ${CMAKE_COMMAND} -E echo "made ${bundle}")
+  list(APPEND VORLE_RELEASE_STEPS COMMAND ${CMAKE_COMMAND} -E echo "made ${bundle}")
 endforeach()
 
 add_custom_target(release
-  COMMAND cpack -G DEB --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake -B ${VORLE_RELEASE_DIR}
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${VORLE_RELEASE_DIR}/_CPack_Packages
-  ${VORLE_RELEASE_REPORT}
+  ${VORLE_RELEASE_STEPS}
   DEPENDS ${VORLE_BUNDLES} vorle vorle_documents
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-  COMMENT "Making the Debian package and the bundles in ${VORLE_RELEASE_DIR}")
+  COMMENT "Making the release in ${VORLE_RELEASE_DIR}")

@@ -168,21 +168,6 @@ class Descriptors(unittest.TestCase):
                         os.close(write_end)
                     os.close(read_end)
 
-    def test_a_block_device_that_is_standard_output_is_refused(self):
-        # An unused loop device opens, and reads as empty, so the old fault
-        # showed as status 0; a device in use would get prompts written
-        # into it.
-        device = "/dev/loop0"
-        try:
-            out = open(device, "r+b", buffering=0)
-        except OSError as error:
-            testing.skip_for_want("a loop device that opens for writing (%s: %s)"
-                                  % (device, error.strerror))
-        with out:
-            done = subprocess.run([PROGRAM, device], stdin=subprocess.DEVNULL, stdout=out,
-                                  stderr=subprocess.PIPE, timeout=TIME_LIMIT)
-        self.assertEqual((done.returncode, done.stderr), (1, b""))
-
     def test_keys_behind_the_last_key_stay_for_the_next_reader(self):
         # As a shell runs them: ( vorle f; cat ) < keys, and two pagers in
         # turn on one standard input, with the keys from a file or a pipe.
@@ -247,6 +232,25 @@ class Descriptors(unittest.TestCase):
             child.kill()
             child.wait()
         self.assertEqual((child.returncode, out, errors), (0, b"second line\n", b""))
+
+
+class BlockDeviceOutput(unittest.TestCase):
+    """Apart from the rest: opening a loop device for writing takes root."""
+
+    def test_a_block_device_that_is_standard_output_is_refused(self):
+        # An unused loop device opens, and reads as empty, so the old fault
+        # showed as status 0; a device in use would get prompts written
+        # into it.
+        device = "/dev/loop0"
+        try:
+            out = open(device, "r+b", buffering=0)
+        except OSError as error:
+            testing.skip_for_want("a loop device that opens for writing (%s: %s)"
+                                  % (device, error.strerror))
+        with out:
+            done = subprocess.run([PROGRAM, device], stdin=subprocess.DEVNULL, stdout=out,
+                                  stderr=subprocess.PIPE, timeout=TIME_LIMIT)
+        self.assertEqual((done.returncode, done.stderr), (1, b""))
 
 
 if __name__ == "__main__":

@@ -17,7 +17,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, __file__.rsplit("/", 2)[0] + "/support")
-from testing import SKIPPED, built_program  # noqa: E402
+from testing import built_program, skipped  # noqa: E402
 
 LOAD_OFFSET = 0x100
 PASSED_PREFIXES = {0x26, 0x2E, 0x36, 0x3E, 0xF0, 0xF2, 0xF3}
@@ -74,8 +74,7 @@ def main():
     program = built_program(sys.argv[1], "Open Watcom or g++ for x86")
     map_path = sys.argv[2] if len(sys.argv) > 2 else None
     if map_path == "none":
-        print("8086 check: skipped, VORLE.COM is the g++ build for a 386 (Open Watcom not found)")
-        return SKIPPED
+        return skipped("VORLE.COM is the g++ build for a 386 (Open Watcom not found)")
     found = instructions(program, code_length(program, map_path))
     outside = [(address, text, why) for address, code, text in found
                if (why := newer(code, text)) is not None]

@@ -79,6 +79,34 @@ class ConsoleKeys(unittest.TestCase):
                     shown = [row for row in screen_rows(f.read()) if row.strip()]
                 self.assertEqual(shown, [], "something reached the screen: the keys echoed?")
 
+    def test_ctrl_c_stops_the_text(self):
+        # The key is typed once the program has written text, and the text
+        # runs far longer: the screen that SCREEN.COM reads after the
+        # program's end must not have reached the last line. (Ctrl-Break
+        # stops DOSBox's machine itself, whatever program runs: it is tried
+        # on the real DOS kernel.)
+        dosbox = testing.need_tool("dosbox")
+        xvfb_run = testing.need_tool("xvfb-run")
+        testing.need_tool("xdotool")
+        last = 200000
+        text = b"".join(table.numbered_lines(last))
+        with tempfile.TemporaryDirectory() as drive:
+            prepare_drive(drive, text)
+            ended = run_batch_in_dosbox_window(
+                dosbox, drive, ["@ECHO OFF", "VORLE.COM INPUT.TXT 32767",
+                                "SCREEN.COM > SCREEN.DAT"], ["ctrl+c"], ("read-on", "INPUT.TXT"),
+                xvfb_run, TIME_LIMIT)
+            self.assertTrue(ended, "DOSBox did not end")
+            with open(os.path.join(drive, "SCREEN.DAT"), "rb") as f:
+                shown = [row.rstrip() for row in screen_rows(f.read())]
+        self.assertTrue(any(row.startswith("line ") for row in shown), shown)
+        self.assertNotIn("line %d" % last, shown, "the text ran to its end")
+
+
+class ConsoleCells(unittest.TestCase):
+    """The screen after a run with its keys from a file: DOSBox alone, with
+    no window to type into."""
+
     def test_the_prompt_is_reversed_in_its_cells_and_the_space_leaves_them_normal(self):
         # On DOSBox's console, with its own driver: a space, then the end of
         # the keys, which leaves the second prompt as it stood at the key
@@ -102,28 +130,6 @@ class ConsoleKeys(unittest.TestCase):
         after = next(n for n, row in enumerate(shown) if row.rstrip() == "line 20")
         self.assertEqual(attributes[after], [0x07] * SCREEN_COLUMNS)
 
-    def test_ctrl_c_stops_the_text(self):
-        # The key is typed once the program has written text, and the text
-        # runs far longer: the screen that SCREEN.COM reads after the
-        # program's end must not have reached the last line. (Ctrl-Break
-        # stops DOSBox's machine itself, whatever program runs: it is tried
-        # on the real DOS kernel.)
-        dosbox = testing.need_tool("dosbox")
-        xvfb_run = testing.need_tool("xvfb-run")
-        testing.need_tool("xdotool")
-        last = 200000
-        text = b"".join(table.numbered_lines(last))
-        with tempfile.TemporaryDirectory() as drive:
-            prepare_drive(drive, text)
-            ended = run_batch_in_dosbox_window(
-                dosbox, drive, ["@ECHO OFF", "VORLE.COM INPUT.TXT 32767",
-                                "SCREEN.COM > SCREEN.DAT"], ["ctrl+c"], ("read-on", "INPUT.TXT"),
-                xvfb_run, TIME_LIMIT)
-            self.assertTrue(ended, "DOSBox did not end")
-            with open(os.path.join(drive, "SCREEN.DAT"), "rb") as f:
-                shown = [row.rstrip() for row in screen_rows(f.read())]
-        self.assertTrue(any(row.startswith("line ") for row in shown), shown)
-        self.assertNotIn("line %d" % last, shown, "the text ran to its end")
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(testing.built_program(sys.argv.pop(1), "Open Watcom or g++ for x86"))

@@ -1,12 +1,16 @@
 # SPDX-License-Identifier: MIT
 """The man page, the install rules, the Debian package and the DOS and
-Windows bundles: python3 test_install.py SOURCE_DIR BUILD_DIR
+Windows bundles: python3 test_install.py SOURCE_DIR BUILD_DIR [CLASS...]
 
-The package and the bundles are made by the build's release target, once.
+CTest runs each group of cases that needs a tool of its own as a test of
+its own, named by its classes. The package and the bundles are made by the
+build's release target, once: by CTest before the tests that read them,
+or by the first case that needs one.
 
 Outside CI (VORLE_CI unset) a check whose tool is missing is skipped; in CI
 it fails.
 """
+import fnmatch
 import gzip
 import os
 import re
@@ -42,22 +46,18 @@ def project_version():
         return re.search(r"^CMAKE_PROJECT_VERSION:STATIC=(.*)$", f.read(), re.M).group(1)
 
 
-RELEASE = None
-
-
 def release(name):
-    """The path of an artefact of the release target, which is made once."""
-    global RELEASE
-    if RELEASE is None:
-        # CPack's Debian package needs dpkg-deb and file.
-        need("dpkg-deb")
-        need("file")
+    """The path of an artefact of the release target, made if it is not
+    there yet."""
+    path = os.path.join(BUILD, "release", name.replace("VERSION", project_version()))
+    if not os.path.exists(path):
         done = run(["cmake", "--build", BUILD, "--target", "release"])
         if done.returncode != 0:
             raise AssertionError("the release target failed:\n%s\n%s" % (
                 done.stdout.decode()[-2000:], done.stderr.decode()[-2000:]))
-        RELEASE = os.path.join(BUILD, "release")
-    return os.path.join(RELEASE, name.replace("VERSION", project_version()))
+        if not os.path.exists(path):
+            raise AssertionError("the release made no %s:\n%s" % (name, done.stdout.decode()))
+    return path
 
 
 def first_screenful_and_prompt(text):
@@ -80,11 +80,38 @@ class Paging:
         test.assertEqual(done.returncode, 0)
 
 
+def source_files():
+    """The files of the source tree, as paths relative to it, but for what
+    .gitignore leaves out (build folders, caches) and git's own folder: the
+    tree as a checkout or a source archive holds it."""
+    with open(os.path.join(SOURCE, ".gitignore")) as f:
+        ignored = [line.strip() for line in f if line.strip() and not line.startswith("#")]
+
+    def is_ignored(path, is_folder):
+        name = os.path.basename(path)
+        for pattern in ignored:
+            if pattern.endswith("/") and not is_folder:
+                continue
+            pattern = pattern.rstrip("/")
+            if fnmatch.fnmatch(path if pattern.startswith("/") else name, pattern.lstrip("/")):
+                return True
+        return False
+
+    found = []
+    for folder, folders, files in os.walk(SOURCE):
+        relative = os.path.relpath(folder, SOURCE)
+        inside = "" if relative == "." else relative + "/"
+        folders[:] = [name for name in folders if name != ".git"
+                      and not is_ignored(inside + name, True)
+                      and not os.path.exists(os.path.join(folder, name, "CMakeCache.txt"))]
+        found += [inside + name for name in files if not is_ignored(inside + name, False)]
+    return sorted(found)
+
+
 class Readme(unittest.TestCase):
     def test_its_layout_names_every_file_of_the_tree(self):
-        if not os.path.isdir(os.path.join(SOURCE, ".git")):
-            raise unittest.SkipTest("the source is not a git checkout")
-        tracked = run(["git", "-C", SOURCE, "ls-files"], check=True).stdout.decode().split()
+        tracked = source_files()
+        self.assertIn("tests/install/test_install.py", tracked)
         with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
             readme = f.read()
         layout = readme[readme.index("## Layout"):readme.index("## Building")]
@@ -159,7 +186,10 @@ class Install(unittest.TestCase):
 class DebianPackage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        need("dpkg-deb")
+        # The release makes the package with dpkg-dev's dpkg-shlibdeps and
+        # file; the cases read it with dpkg-deb.
+        for tool in ("dpkg-shlibdeps", "file", "dpkg-deb"):
+            need(tool)
         architecture = run(["dpkg", "--print-architecture"]).stdout.decode().strip()
         cls.package = release("vorle_VERSION_%s.deb" % architecture)
 
@@ -221,7 +251,9 @@ def dos_text_problems(name, data):
     return problems
 
 
-class DosBundle(unittest.TestCase):
+class DosBundleCase(unittest.TestCase):
+    """A case that reads the DOS bundle of the release."""
+
     @classmethod
     def setUpClass(cls):
         if not builds_dos_program():
@@ -232,6 +264,8 @@ class DosBundle(unittest.TestCase):
     def tearDownClass(cls):
         cls.bundle.close()
 
+
+class DosBundle(DosBundleCase):
     def test_it_holds_the_program_its_documents_and_its_entry_in_8_3_names(self):
         names = sorted(self.bundle.namelist())
         self.assertEqual(names, ["APPINFO/VORLE.LSM", "BIN/VORLE.COM", "DOC/VORLE/LICENSE.TXT",
@@ -271,6 +305,9 @@ class DosBundle(unittest.TestCase):
         for name in ["Title", "Description", "Keywords", "Author"]:
             self.assertNotEqual(fields[name].strip(), "", name)
 
+
+
+class DosBundleInDosbox(DosBundleCase):
     def test_the_bundled_program_pages_its_manual_in_dosbox(self):
         dosbox = need("dosbox")
         with tempfile.TemporaryDirectory() as drive:
@@ -284,7 +321,9 @@ class DosBundle(unittest.TestCase):
         self.assertEqual(shown, first_screenful_and_prompt(self.bundle.read("DOC/VORLE/VORLE.TXT")))
 
 
-class WindowsBundle(unittest.TestCase):
+class WindowsBundleCase(unittest.TestCase):
+    """A case that reads the Windows bundle of the release."""
+
     @classmethod
     def setUpClass(cls):
         if not builds_windows_program():
@@ -295,6 +334,8 @@ class WindowsBundle(unittest.TestCase):
     def tearDownClass(cls):
         cls.bundle.close()
 
+
+class WindowsBundle(WindowsBundleCase):
     def test_it_holds_the_program_and_its_texts_with_cr_lf(self):
         self.assertEqual(sorted(self.bundle.namelist()), ["LICENSE.txt", "README.txt", "vorle.exe"])
         for name in ["LICENSE.txt", "README.txt"]:
@@ -314,6 +355,9 @@ class WindowsBundle(unittest.TestCase):
         for unsaid in ["apt-get", "cmake", "```", "## "]:
             self.assertNotIn(unsaid, document)
 
+
+
+class WindowsBundleUnderWine(WindowsBundleCase):
     def test_the_bundled_program_pages_its_readme_under_wine(self):
         wine = need("wine")
         with tempfile.TemporaryDirectory() as folder, wine_prefix():

@@ -52,20 +52,26 @@ def skip_for_want(what):
     raise unittest.SkipTest("%s is missing" % what)
 
 
+def skipped(reason):
+    """Says why the calling script is skipped, in the line that the report
+    after the tests (skipped_tests.py) looks for, and gives the status that
+    tells CTest so."""
+    print("skipped: " + reason)
+    return SKIPPED
+
+
 def built_program(path, needs):
     """The path of a program that the build makes only with a tool of its
     own (needs names it). "off" when the build was told to leave it out, and
     then the calling script is skipped; "none" when the tool is missing, and
     then it is skipped, or fails in CI."""
     if path == "off":
-        print("skipped: the build was told to leave the program out")
-        sys.exit(SKIPPED)
+        sys.exit(skipped("the build was told to leave the program out (set to OFF)"))
     if path != "none":
         return path
     if in_ci():
         raise SystemExit("the build made no program: %s is missing, and CI needs it" % needs)
-    print("skipped: the build made no program, %s is missing" % needs)
-    sys.exit(SKIPPED)
+    sys.exit(skipped("the build made no program, %s is missing" % needs))
 
 
 def run_suite():
@@ -76,4 +82,7 @@ def run_suite():
     result = unittest.main(verbosity=2, exit=False).result
     if not result.wasSuccessful():
         sys.exit(1)
-    sys.exit(SKIPPED if result.skipped else 0)
+    if result.skipped:
+        reasons = sorted(set(reason for _, reason in result.skipped))
+        sys.exit(skipped("; ".join(reasons)))
+    sys.exit(0)

@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import table  # noqa: E402
 from harness import Tally, report, describe_difference  # noqa: E402
 from emulators import run_batch_in_dosbox  # noqa: E402
-from testing import SKIPPED, built_program, find_tool  # noqa: E402
+from testing import built_program, skipped, find_tool  # noqa: E402
 
 # The longest a case may take; a case that takes longer has hung, fails by
 # name, and the cases after it run in a new start of DOSBox.
@@ -219,8 +219,7 @@ def main():
     program = os.path.abspath(built_program(sys.argv[1], "Open Watcom or g++ for x86"))
     dosbox = find_tool("dosbox")
     if dosbox is None:
-        print("table on DOS: skipped, dosbox not found")
-        return SKIPPED
+        return skipped("dosbox not found")
     with full_drive() as full, tempfile.TemporaryDirectory() as top:
         runnable, left_out = shared_cases()
         cases = runnable + tail_cases()

@@ -112,7 +112,9 @@ def run(command_start, case, folder, how, errors):
 
 
 def problems_of(command_start, case, how):
-    """Runs one case one way; gives what is wrong with the result."""
+    """Runs one case one way; gives what is wrong with the result, and
+    whether the program seems never to have started (no byte out, status
+    1: how wine fails now and then to start a program)."""
     with tempfile.TemporaryDirectory() as folder:
         if case["file"] is not None:
             with open(os.path.join(folder, case["file_name"]), "wb") as f:
@@ -122,7 +124,7 @@ def problems_of(command_start, case, how):
             with open(errors_path, "wb") as errors:
                 got, status, keys_left = run(command_start, case, folder, how, errors)
         except subprocess.TimeoutExpired:
-            return ["no end within %d s" % TIME_LIMIT]
+            return ["no end within %d s" % TIME_LIMIT], False
         with open(errors_path, "rb") as errors:
             error_text = errors.read()
     problems = []
@@ -136,24 +138,28 @@ def problems_of(command_start, case, how):
     # Everything, messages included, goes to standard output.
     if error_text:
         problems.append("standard error got %r" % error_text[-200:])
-    return problems
+    return problems, got == b"" and status == 1
 
 
 def run_table(command_start, cases, attempts=1):
     """Runs the cases; gives the numbers passed and failed. With more than
-    one attempt, a case that fails is run again, and it passes only if a
-    later attempt passes; every failed attempt is reported."""
+    one attempt, a case that fails as a program that never started does
+    is run again, and it passes only if a later attempt passes; every
+    failed attempt is reported. Any other failure is final at once."""
     passed = failed = 0
     for case in cases:
         ways = ["pipe out, keys from a file", "file out, keys from a pipe"] \
             if case["stdout"] == "redirected" else [case["stdout"]]
         for how in ways:
             for attempt in range(1, attempts + 1):
-                problems = problems_of(command_start, case, how)
+                problems, never_started = problems_of(command_start, case, how)
                 if not problems:
                     break
-                print("%s %s (%s): %s" % ("FAIL" if attempt == attempts else "RETRY", case["name"],
-                                          how, "; ".join(problems)))
+                final = attempt == attempts or not never_started
+                print("%s %s (%s): %s" % ("FAIL" if final else "RETRY", case["name"], how,
+                                          "; ".join(problems)))
+                if final:
+                    break
             if problems:
                 failed += 1
             else:

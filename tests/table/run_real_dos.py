@@ -25,7 +25,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import real_dos  # noqa: E402
 import run_dos  # noqa: E402
 from harness import Tally, report, describe_difference  # noqa: E402
-from testing import SKIPPED, built_program, find_tool  # noqa: E402
+from testing import built_program, skipped, find_tool  # noqa: E402
 
 SHELL_TAIL_BLANKS = 1
 # A case's time limit: a base, and more for a long file, which plain
@@ -96,12 +96,10 @@ def main():
     program = os.path.abspath(built_program(sys.argv[1], "Open Watcom or g++ for x86"))
     kernel, why = real_dos.find_kernel()
     if kernel is None:
-        print("table on a real DOS kernel: skipped, " + why)
-        return SKIPPED
+        return skipped(why)
     for tool in ("qemu-system-i386", "mkfs.fat", "mcopy", "as", "ld"):
         if find_tool(tool) is None:
-            print("table on a real DOS kernel: skipped, %s not found" % tool)
-            return SKIPPED
+            return skipped("%s not found" % tool)
     cases, left_out = dos_cases()
     groups = [cases[n::GROUPS] for n in range(GROUPS)]
     with tempfile.TemporaryDirectory() as top, \

@@ -18,7 +18,7 @@ import table  # noqa: E402
 from harness import report  # noqa: E402
 from run_posix import run_table  # noqa: E402
 from emulators import WineDidNotStart, wine_prefix  # noqa: E402
-from testing import SKIPPED, built_program, find_tool  # noqa: E402
+from testing import built_program, skipped, find_tool  # noqa: E402
 from before_wait import first_screenful_problem  # noqa: E402
 
 
@@ -27,8 +27,7 @@ def main():
     program = os.path.abspath(built_program(sys.argv[1], "mingw-w64 (x86_64-w64-mingw32-g++)"))
     wine = find_tool("wine")
     if wine is None:
-        print("table on Windows: skipped, wine not found")
-        return SKIPPED
+        return skipped("wine not found")
     cases, left_out = [], []
     for case in table.build_cases():
         if case["windows"]:
@@ -38,7 +37,8 @@ def main():
     try:
         with wine_prefix():
             # wine itself now and then fails to start a program (no output,
-            # status 1); such a case is run once more, and reported.
+            # status 1); a case that fails so is run once more, and
+            # reported.
             passed, failed = run_table([wine, program], cases, attempts=2)
             # Keys from a pipe with nothing in it yet: what was written is
             # out before the wait. Not a case of the table, which gives all
@@ -46,8 +46,7 @@ def main():
             with tempfile.TemporaryDirectory() as folder:
                 problem = first_screenful_problem([wine, program], folder)
     except WineDidNotStart as reason:
-        print("table on Windows: skipped, %s" % reason)
-        return SKIPPED
+        return skipped(str(reason))
     if problem:
         print("FAIL the first screenful is out before the wait for a key: " + problem)
         failed += 1
