@@ -274,9 +274,9 @@ static_assert(time_ran_out != platform::keys_ended && time_ran_out != platform::
                   time_ran_out != platform::key_wait_resumed,
               "a result of its own");
 
-// Reads one byte from the terminal in key mode. Returns it, keys_ended at
-// the end of the keys, key_read_failed when the terminal fails or the job
-// can never come forward, key_wait_resumed after a stop, and time_ran_out
+// Reads one byte from the terminal in key mode. Returns it,
+// key_read_failed when the terminal fails or hangs up or the job can never
+// come forward, key_wait_resumed after a stop, and time_ran_out
 // when time_limit_ms passed first.
 int read_terminal_byte(int time_limit_ms) {
     for (;;) {
@@ -300,8 +300,10 @@ int read_terminal_byte(int time_limit_ms) {
         const ssize_t got = read(STDIN_FILENO, &byte, 1);
         if (got == 1)
             return byte;
+        // In key mode a read gives at least one byte (VMIN 1) until the
+        // terminal is gone: its end is a hang-up, not the end of the keys.
         if (got == 0)
-            return platform::keys_ended;
+            return platform::key_read_failed;
         if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
             return platform::key_read_failed;
     }

@@ -64,8 +64,11 @@ def main():
     # has reported the end: its own end would take the terminal from the
     # session, and the program would no longer be a job of it.
     signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGUSR1})
-    # Handing the terminal to a group from outside the foreground raises SIGTTOU.
+    # Handing the terminal to a group from outside the foreground raises
+    # SIGTTOU. A hang-up of the terminal is the program's to meet: this
+    # process stays to report its end.
     signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+    signal.signal(signal.SIGHUP, signal.SIG_IGN)
     pid = os.fork()
     if pid == 0:
         signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGUSR1})
@@ -74,7 +77,7 @@ def main():
             os.tcsetpgrp(0, os.getpid())
         # Python itself ignores SIGPIPE and SIGXFSZ; a shell passes them on
         # at their defaults.
-        for number in (signal.SIGTTOU, signal.SIGPIPE, signal.SIGXFSZ):
+        for number in (signal.SIGTTOU, signal.SIGHUP, signal.SIGPIPE, signal.SIGXFSZ):
             signal.signal(number, signal.SIG_DFL)
         for number in ignored:
             signal.signal(number, signal.SIG_IGN)

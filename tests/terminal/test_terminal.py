@@ -174,8 +174,13 @@ class Session:
         self.read_rest()
         return self.ended
 
+    def hang_up(self):
+        """Closes the terminal's other end, as closing its window does."""
+        os.close(self.master)
+        self.master = None
+
     def read_rest(self):
-        while select.select([self.master], [], [], 0)[0]:
+        while self.master is not None and select.select([self.master], [], [], 0)[0]:
             try:
                 data = os.read(self.master, 65536)
             except OSError:
@@ -192,7 +197,8 @@ class Session:
         self.job.wait(timeout=TIME_LIMIT)
         self.close_writer()
         for descriptor in (self.report, self.master, self.slave):
-            os.close(descriptor)
+            if descriptor is not None:
+                os.close(descriptor)
         self.folder.cleanup()
 
 
@@ -397,6 +403,14 @@ class TerminalTest(unittest.TestCase):
                 s.signal(number)
                 self.assertEqual(s.wait(), -number)
                 self.assertEqual(s.settings(), s.settings_before)
+
+    def test_a_terminal_that_hangs_up_at_the_prompt_is_a_failure(self):
+        # With SIGHUP ignored (nohup, a shell's trap) the key read finds
+        # the terminal gone: that is no end of the keys.
+        s = self.session(45, ignore=[signal.SIGHUP])
+        self.at_prompt(s)
+        s.hang_up()
+        self.assertEqual(s.wait(), 255)
 
     def test_an_ignored_signal_stays_ignored(self):
         for number in [signal.SIGTERM, signal.SIGUSR2]:

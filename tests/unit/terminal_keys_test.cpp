@@ -53,6 +53,16 @@ TEST(TerminalKeys, EscapeSequencesAreDroppedWhole) {
         {"an Escape inside a sequence begins the next", "\x1b[1\x1bOQ ", " "},
         {"a control byte breaks a sequence off and goes with it", "\x1b[1\x03 ", " "},
         {"bytes above 0x7F pass outside sequences", "\xe9\x9b", "\xe9\x9b"},
+        // A click's button, column and row, each plus 32: a left click at
+        // column 1, row 1 is "SP ! !"; column or row 49 is Q, 81 is q.
+        {"a left click", "\x1b[M !!q", "q"},
+        {"a click in column 49 and row 81", "\x1b[M Qq ", " "},
+        {"a release and a wheel move", "\x1b[M#qQ\x1b[M`!! ", " "},
+        {"a mouse report after Alt's Escape", "\x1b\x1b[M Qq", ""},
+        {"a mouse report cut off by a pause", "\x1b[M |q", "q"},
+        {"SGR reports, press and release", "\x1b[<0;49;81M\x1b[<0;49;81mq", "q"},
+        {"a urxvt report", "\x1b[32;49;81M ", " "},
+        {"CSI with a parameter and M is no mouse report", "\x1b[2Mq", "q"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(keys_from(c.bytes), c.keys) << c.what;
