@@ -100,7 +100,7 @@ long read_input(const char **block) {
     char *const next = input_blocks[input.turn];
     // The queue may still point into the block that this read overwrites;
     // and if the read may wait, the screen shows all written before it, and
-    // the terminal has its own settings, so that Ctrl-C can end the wait.
+    // the terminal is out of key mode, so that Ctrl-C can end the wait.
     if (input.may_block)
         os::leave_key_mode();
     if (!(input.may_block ? output_queue::write_all()
@@ -146,14 +146,14 @@ int read_key() {
         return key_read_failed;
     const int key = os::read_terminal_key();
     if (key == keys_ended || key == key_read_failed)
-        os::leave_key_mode();
+        os::restore_terminal();
     return key;
 }
 
 // The run is over: a process that runs the pager again (the tests do)
 // starts the next run afresh.
 bool flush_output() {
-    os::leave_key_mode();
+    os::restore_terminal();
     const bool keys_given_back =
         keys.next == keys.count || os::give_back_standard_input(keys.count - keys.next);
     const bool written = output_queue::write_all() && keys_given_back;

@@ -49,9 +49,14 @@ bool give_back_standard_input(size_t count);
 // platform::key_wait_resumed when there is no key.
 int read_terminal_key();
 
-// Puts the terminal or console back as it was before key mode. Harmless
-// when it is not in key mode.
+// Ends a key wait: the terminal takes the program's text. Keys typed from
+// now to the next key wait are kept for it, unechoed, and the keys that
+// signal (Ctrl-C, Ctrl-Z) act again. Harmless when it is not in key mode.
 void leave_key_mode();
+
+// Puts the terminal or console back as it was before the first key wait,
+// for the end of the run. Harmless when it was never changed.
+void restore_terminal();
 
 struct output_part {
     const char *bytes;

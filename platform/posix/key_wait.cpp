@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The key wait on a POSIX terminal: read_terminal_key and leave_key_mode of
-// os.hpp. It uses
+// The key wait on a POSIX terminal: read_terminal_key, leave_key_mode and
+// restore_terminal of os.hpp. It uses
 //   tcgetattr, tcsetattr (TCSANOW)  to save the settings and to switch to
-//                                   key mode: no ICANON, ECHO, ISIG, IEXTEN
-//                                   or IXON, VMIN 1, VTIME 0; OPOST stays
+//                                   key mode at a prompt: no ICANON, ECHO,
+//                                   ISIG, IEXTEN or IXON, VMIN 1, VTIME 0;
+//                                   and to text mode between prompts, from
+//                                   the first one to the end: ISIG and IXON
+//                                   as they were, so that Ctrl-C, Ctrl-Z and
+//                                   Ctrl-S act, and keys typed meanwhile
+//                                   wait unechoed for the next prompt;
+//                                   OPOST stays
 //   tcgetpgrp, getpgrp              whether the job is in the foreground
 //   read of no bytes                waits in the background: SIGTTIN stops
 //                                   the job, EIO says it never comes
@@ -35,11 +41,18 @@ constexpr int sequence_time_limit_ms = 50;
 // where an empty read does not stop it.
 constexpr int background_check_interval_ms = 100;
 
-// The terminal's settings, saved when key mode begins; the signal handlers
-// need them to put the terminal back, so they are global.
+// The terminal's settings, saved when key mode begins, and the two modes
+// made from them; the signal handlers need them to put the terminal back,
+// so they are global.
 struct termios saved_settings;
 struct termios key_settings;
-volatile sig_atomic_t key_mode_on;
+struct termios text_settings;
+enum terminal_mode { user_mode, text_mode, key_mode };
+// The mode that the terminal has from this program (user_mode: none, the
+// saved settings are the terminal's own), and the one it should have.
+volatile sig_atomic_t applied_mode;
+volatile sig_atomic_t wanted_mode;
+// From the first key wait to the end: the handlers are in place.
 volatile sig_atomic_t in_key_wait;
 // Set when the key wait goes on after a stop: the shell's job messages have
 // scrolled the prompt away meanwhile.
@@ -73,40 +86,47 @@ bool in_foreground() {
 }
 
 void restore_terminal() {
-    if (key_mode_on) {
+    if (applied_mode != user_mode) {
         if (in_foreground())
             set_terminal(saved_settings);
-        key_mode_on = 0;
+        applied_mode = user_mode;
     }
 }
 
 // Takes the terminal's settings as they are now to put back at the end, and
-// switches it to key mode. A terminal still in key mode after a stop that
-// could not be caught keeps the settings saved before. Called only in the
-// foreground, so that the settings are the ones the user works with, not
-// those of whichever program had the terminal meanwhile. Key mode is marked
-// on before the switch: a handler that puts back the settings before they
-// changed does no harm, while one that found key mode off after the switch
-// would leave the terminal without echo. Returns false when the terminal
-// refuses the settings.
+// switches it to the wanted mode. A terminal still in one of the modes after
+// a stop that could not be caught keeps the settings saved before. Called
+// only in the foreground, so that the settings are the ones the user works
+// with, not those of whichever program had the terminal meanwhile. The mode
+// is marked before the switch: a handler that puts back the settings before
+// they changed does no harm, while one that found no mode after the switch
+// would leave the terminal without echo. TCSANOW keeps the keys typed
+// ahead. Returns false when the terminal refuses the settings.
 bool save_settings_and_switch() {
     sigset_t mask_before;
     sigprocmask(SIG_BLOCK, &handled_set, &mask_before);
     struct termios now;
     bool switched = tcgetattr(STDIN_FILENO, &now) == 0;
     if (switched) {
-        if (!(key_mode_on && same_settings(now, key_settings))) {
+        if (applied_mode == user_mode ||
+            !(same_settings(now, key_settings) || same_settings(now, text_settings))) {
             saved_settings = now;
-            key_settings = now;
-            // No line editing, no echo, and no signal keys: Ctrl-C, Ctrl-Z
-            // and Ctrl-\ arrive as codes. Output processing stays as it is.
-            key_settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+            // No line editing and no echo, so that a key typed while the
+            // text is written waits unseen; the signal keys and flow control
+            // as they were. Output processing stays as it is.
+            text_settings = now;
+            text_settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+            text_settings.c_cc[VMIN] = 1;
+            text_settings.c_cc[VTIME] = 0;
+            // At a prompt no signal keys either: Ctrl-C, Ctrl-Z and the quit
+            // key arrive as codes.
+            key_settings = text_settings;
+            key_settings.c_lflag &= ~static_cast<tcflag_t>(ISIG);
             key_settings.c_iflag &= ~static_cast<tcflag_t>(IXON);
-            key_settings.c_cc[VMIN] = 1;
-            key_settings.c_cc[VTIME] = 0;
         }
-        key_mode_on = 1;
-        switched = set_terminal(key_settings);
+        const sig_atomic_t mode = wanted_mode;
+        applied_mode = mode;
+        switched = set_terminal(mode == key_mode ? key_settings : text_settings);
     }
     sigprocmask(SIG_SETMASK, &mask_before, nullptr);
     return switched;
@@ -192,12 +212,14 @@ void stop_by_signal(int signal_number) {
 
 // Every stop ends in SIGCONT, the ones that could not be caught (SIGSTOP)
 // too. Back in the foreground, the settings are read again, since the user
-// may have changed them meanwhile, and key mode is taken up again; in the
-// background that waits for the next touch of the terminal.
+// may have changed them meanwhile, and the mode is taken up again; in the
+// background that waits for the next key wait. A prompt is shown again
+// only where the stop came at one.
 void continue_after_stop(int) {
     const int saved_errno = errno;
     if (in_key_wait) {
-        wait_resumed = 1;
+        if (wanted_mode == key_mode)
+            wait_resumed = 1;
         if (in_foreground())
             save_settings_and_switch();
     }
@@ -258,9 +280,10 @@ void remove_key_wait_handlers() {
 }
 
 // The terminal stays in key mode from the first key read at a prompt until
-// the program writes or ends. Going back to line mode between two dropped
-// keys would let a key typed in that moment be echoed, or Ctrl-C end the
-// program.
+// the program writes, and in text mode from then on to the next prompt or
+// the end: the handlers stay in place from the first prompt to the end.
+// Going back to line mode between two dropped keys would let a key typed in
+// that moment be echoed, or Ctrl-C end the program.
 void install_signal_handlers() {
     if (in_key_wait)
         return;
@@ -281,7 +304,7 @@ static_assert(time_ran_out != platform::keys_ended && time_ran_out != platform::
 int read_terminal_byte(int time_limit_ms) {
     for (;;) {
         // A stop, or a start in the background, may have left key mode.
-        if (!wait_for_foreground() || (!key_mode_on && !save_settings_and_switch()))
+        if (!wait_for_foreground() || (applied_mode != key_mode && !save_settings_and_switch()))
             return platform::key_read_failed;
         // Back in the foreground after a stop, the prompt is shown again
         // where the screen is the terminal; a redirected output's bytes
@@ -315,6 +338,7 @@ namespace os {
 
 int read_terminal_key() {
     install_signal_handlers();
+    wanted_mode = key_mode;
     escape_sequence_state sequence;
     for (;;) {
         const int byte = read_terminal_byte(sequence_begun(sequence) ? sequence_time_limit_ms : -1);
@@ -332,10 +356,22 @@ int read_terminal_key() {
 
 void leave_key_mode() {
     wait_resumed = 0;
+    if (!in_key_wait || wanted_mode == text_mode)
+        return;
+    wanted_mode = text_mode;
+    // In the background the terminal is another program's: the mode waits
+    // for the next prompt.
+    if (applied_mode == key_mode && in_foreground())
+        save_settings_and_switch();
+}
+
+void restore_terminal() {
+    wait_resumed = 0;
     if (!in_key_wait)
         return;
-    restore_terminal();
+    ::restore_terminal();
     remove_key_wait_handlers();
+    wanted_mode = user_mode;
     in_key_wait = 0;
 }
 

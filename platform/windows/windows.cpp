@@ -335,7 +335,14 @@ int read_terminal_key() {
     }
 }
 
+// Between prompts the console's own mode is back: a key typed meanwhile
+// waits in its input buffer, unechoed, since no read is under way, and
+// Ctrl-C ends the program.
 void leave_key_mode() {
+    restore_input_mode();
+}
+
+void restore_terminal() {
     restore_input_mode();
 }
 

@@ -119,6 +119,8 @@ int read_terminal_key() {
 
 void leave_key_mode() {}
 
+void restore_terminal() {}
+
 long write_standard_output(const output_part *parts, int count) {
     size_t total = 0;
     for (int n = 0; n != count; ++n)

@@ -459,24 +459,48 @@ class TerminalTest(unittest.TestCase):
                 self.assertEqual(s.output, lines(1, 19) + PROMPT)
                 self.assertEqual(s.settings(), s.settings_before)
 
-    def test_the_terminal_has_its_settings_while_the_input_stalls(self):
-        # Standard output is a file and the input a FIFO whose writer
-        # stalls after the space at the prompt: while the program waits for
-        # more input, Ctrl-C must be able to end it.
-        s = self.session(30, input_fifo=True, output_file=True)
-        self.wait_for_key_mode(s)
-        s.type(b" ")
+    def wait_for_text_mode(self, s):
+        """Waits until the terminal has the mode between prompts: no echo,
+        and the signal keys on."""
         deadline = time.monotonic() + TIME_LIMIT
-        while True:
-            with open(s.output_path, "rb") as f:
-                if b"line 30\n" in f.read():
-                    break
-            self.assertLess(time.monotonic(), deadline, "the rest of the input was not written")
+        while s.settings()[3] & (termios.ECHO | termios.ISIG) != termios.ISIG:
+            self.assertLess(time.monotonic(), deadline, "the text's mode never began")
             time.sleep(0.01)
-        self.assertIsNone(s.job.poll())
-        self.assertEqual(s.settings(), s.settings_before)
-        s.close_writer()
-        self.assertEqual(s.wait(), 0)
+
+    def test_keys_typed_while_the_text_is_written(self):
+        # The input is a FIFO whose writer stalls after line 30, so the text
+        # is under way for as long as the case takes: keys typed then are
+        # not echoed and act at the next prompts, while Ctrl-C and Ctrl-Z
+        # act at once, and the settings come back for the stop and at the
+        # end.
+        rest = b"".join(b"line %d\n" % n for n in range(31, 61))
+        for name, typed in [("a space and q", b" q"), ("Ctrl-C", b"\x03"), ("Ctrl-Z", b"\x1a")]:
+            with self.subTest(name):
+                s = self.session(30, input_fifo=True)
+                self.at_prompt(s)
+                s.type(b" ")
+                s.read_until(lines(20, 30))
+                self.wait_for_text_mode(s)
+                s.type(typed)
+                if typed == b"\x03":
+                    self.assertEqual(s.wait(), -signal.SIGINT)
+                    self.assertEqual(s.output, lines(1, 19) + PROMPT + ERASE + lines(20, 30))
+                    self.assertEqual(s.settings(), s.settings_before)
+                    continue
+                if typed == b"\x1a":
+                    self.assertEqual(int(s.next_report(b"stopped")), signal.SIGTSTP)
+                    self.assertEqual(s.settings(), s.settings_before)
+                    s.signal(signal.SIGCONT)
+                    self.wait_for_text_mode(s)
+                os.write(s.writer, rest)
+                s.close_writer()
+                if typed == b"\x1a":
+                    self.at_prompt(s, lines(20, 39) + PROMPT)
+                    s.type(b" q")
+                self.assertEqual(s.wait(), 0)
+                self.assertEqual(s.output, lines(1, 19) + PROMPT + ERASE + lines(20, 39) + PROMPT +
+                                 ERASE + lines(40, 59) + PROMPT)
+                self.assertEqual(s.settings(), s.settings_before)
 
     def test_settings_taken_in_the_background_are_not_kept(self):
         # Stopped at the prompt, continued in the background while the
