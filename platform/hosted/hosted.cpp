@@ -19,7 +19,8 @@ namespace {
 // writes at once, so that a file's text goes out straight from the block.
 constexpr size_t input_block_size = output_queue::largest_write_size;
 // Keys from a disk file are read ahead this many at a time, and what was not
-// used is given back at the end.
+// used is given back at the end; a socket's message is read into as much
+// (a longer one loses the rest, as the socket drops it).
 constexpr size_t key_buffer_size = 4096;
 
 // The two blocks that reads of the input fill in turn.
@@ -59,13 +60,26 @@ int key_or_end(long got, const char *key) {
                       : platform::key_read_failed;
 }
 
-// Keys from anything but a disk file are read one at a time, so that the
-// bytes behind the last key used stay for the next reader. A read that
-// would wait for a writer, who may wait to see what was written first,
-// writes everything out before it.
+// Keys from anything but a disk file or a socket of messages are read one
+// at a time, so that the bytes behind the last key used stay for the next
+// reader. A read that would wait for a writer, who may wait to see what was
+// written first, writes everything out before it.
 int next_redirected_key() {
     if (keys.kind == os::key_input::closed)
         return platform::keys_ended;
+    if (keys.kind == os::key_input::messages) {
+        // A read takes a whole message: each of its bytes is a key.
+        if (keys.next == keys.count) {
+            if (os::standard_input_bytes_ready() == 0 && !output_queue::write_all())
+                return platform::key_read_failed;
+            const long got = os::read_standard_input(key_buffer, sizeof key_buffer);
+            if (got <= 0)
+                return key_or_end(got, nullptr);
+            keys.next = 0;
+            keys.count = static_cast<size_t>(got);
+        }
+        return static_cast<unsigned char>(key_buffer[keys.next++]);
+    }
     if (keys.kind != os::key_input::disk_file) {
         if (keys.ready == 0)
             keys.ready = os::standard_input_bytes_ready();
@@ -154,8 +168,10 @@ int read_key() {
 // starts the next run afresh.
 bool flush_output() {
     os::restore_terminal();
-    const bool keys_given_back =
-        keys.next == keys.count || os::give_back_standard_input(keys.count - keys.next);
+    // A message's keys behind the last one used went with it.
+    const bool keys_given_back = keys.next == keys.count ||
+                                 keys.kind == os::key_input::messages ||
+                                 os::give_back_standard_input(keys.count - keys.next);
     const bool written = output_queue::write_all() && keys_given_back;
     output_queue::start_over();
     input = input_state();

@@ -22,12 +22,14 @@ long read_input(char *buffer, size_t size);
 // Returns false when the system reports that closing failed.
 bool close_input();
 
-enum class key_input { terminal, disk_file, closed, other };
+enum class key_input { terminal, disk_file, messages, closed, other };
 
 // What standard input is: a terminal or console, whose keys come singly
 // through read_terminal_key; a file on a disk, whose reads never wait; a
-// closed descriptor, whose keys have ended; or anything else (a pipe, a
-// socket, a device).
+// socket of messages (datagrams, sequenced packets), where a read takes
+// one message whole and drops what does not fit; a closed descriptor,
+// whose keys have ended; or anything else (a pipe, a stream socket, a
+// device).
 key_input standard_input_kind();
 
 // Reads up to size bytes of a standard input that is not a terminal.

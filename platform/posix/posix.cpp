@@ -2,7 +2,8 @@
 // The raw calls of os.hpp on POSIX systems for files and standard output,
 // and main; the key wait on a terminal is in key_wait.cpp. It uses
 //   open, fstat, read, close, fcntl  the input, kept off descriptors 0 to 2
-//   isatty, tcgetattr, fstat         what standard input is
+//   isatty, tcgetattr, fstat,        what standard input is
+//   getsockopt SO_TYPE
 //   writev, fstat                    standard output, and whether it is a
 //                                    character device
 //   fcntl F_GETPIPE_SZ, F_SETPIPE_SZ a larger pipe on standard output (Linux)
@@ -20,6 +21,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <termios.h>
@@ -114,7 +116,15 @@ key_input standard_input_kind() {
     struct stat status;
     if (fstat(STDIN_FILENO, &status) != 0)
         return errno == EBADF ? key_input::closed : key_input::other;
-    return S_ISREG(status.st_mode) ? key_input::disk_file : key_input::other;
+    if (S_ISREG(status.st_mode))
+        return key_input::disk_file;
+    int type = 0;
+    socklen_t length = sizeof type;
+    if (S_ISSOCK(status.st_mode) &&
+        getsockopt(STDIN_FILENO, SOL_SOCKET, SO_TYPE, &type, &length) == 0 &&
+        (type == SOCK_DGRAM || type == SOCK_SEQPACKET))
+        return key_input::messages;
+    return key_input::other;
 }
 
 long read_standard_input(char *buffer, size_t size) {

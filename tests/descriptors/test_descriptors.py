@@ -9,6 +9,7 @@ Every wait has a time limit, and every child is ended and reaped.
 import fcntl
 import os
 import select
+import socket
 import subprocess
 import sys
 import tempfile
@@ -196,6 +197,72 @@ class Descriptors(unittest.TestCase):
 
     def test_the_first_screenful_is_out_before_the_wait_for_a_key(self):
         self.assertIsNone(first_screenful_problem([PROGRAM], self.folder))
+
+    def page_as_a_script_does(self, keys_in, send, sends):
+        """Runs the program on 100 lines with standard input keys_in, and
+        sends each of sends by send once the text before the prompt it
+        answers has come out, as a script that reads the output before it
+        answers does. Gives the status."""
+        chunks = numbered(100)
+        child = subprocess.Popen([PROGRAM, self.file(chunks)], stdin=keys_in,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        received = b""
+        spaces = 0
+        try:
+            for keys in sends:
+                # The prompts wait in the stream's batch; the text is out.
+                wanted = b"".join(chunks[:19 + 20 * spaces])
+                deadline = time.monotonic() + TIME_LIMIT
+                while wanted not in received.replace(testing.PROMPT, b"").replace(testing.ERASE,
+                                                                                   b""):
+                    left = deadline - time.monotonic()
+                    if left <= 0 or not select.select([child.stdout], [], [], left)[0]:
+                        self.fail("before %r the reader had only %r" % (keys, received[-80:]))
+                    data = os.read(child.stdout.fileno(), 65536)
+                    self.assertTrue(data, "the program ended before %r" % keys)
+                    received += data
+                send(keys)
+                spaces += keys.count(b" ")
+            rest, errors = child.communicate(timeout=TIME_LIMIT)
+        finally:
+            child.kill()
+            child.wait()
+        self.assertEqual(errors, b"")
+        self.assertEqual(received + rest, table.paged(chunks, 20, b"".join(sends)))
+        return child.returncode
+
+    def test_each_key_wait_of_a_pipe_comes_after_the_text(self):
+        # Two keys in the pipe at once at the first prompt: the count of
+        # keys known to be there must go down as they are read, or the
+        # later waits no longer write the text out before them.
+        read_end, write_end = os.pipe()
+        try:
+            status = self.page_as_a_script_does(read_end, lambda keys: os.write(write_end, keys),
+                                                [b" x", b" ", b" ", b"q"])
+        finally:
+            os.close(read_end)
+            os.close(write_end)
+        self.assertEqual(status, 0)
+
+    def test_every_byte_of_a_socket_message_is_a_key(self):
+        # A read of one byte would drop the rest of the message.
+        for kind in ["SOCK_SEQPACKET", "SOCK_DGRAM"]:
+            for name, messages in [("one message", [b"   q"]), ("a key a message", [b" ", b" ", b" ", b"q"]),
+                                   ("keys behind the q", [b" x q  "])]:
+                with self.subTest(kind=kind, messages=name):
+                    ours, theirs = socket.socketpair(socket.AF_UNIX, getattr(socket, kind))
+                    with ours, theirs:
+                        if name == "a key a message":
+                            status = self.page_as_a_script_does(theirs, ours.send, messages)
+                        else:
+                            for message in messages:
+                                ours.send(message)
+                            chunks = numbered(100)
+                            done = subprocess.run([PROGRAM, self.file(chunks)], stdin=theirs,
+                                                  capture_output=True, timeout=TIME_LIMIT)
+                            self.assertEqual(done.stdout, table.paged(chunks, 20, messages[0]))
+                            status = done.returncode
+                    self.assertEqual(status, 0)
 
     def test_a_failed_key_read_gives_255(self):
         # A directory as standard input reads with EISDIR: the display ends
