@@ -106,3 +106,49 @@ long utf16_from_utf8(const char *bytes, uint16_t *units, size_t room) {
     units[written] = 0;
     return static_cast<long>(written);
 }
+
+namespace {
+
+const uint16_t backslash = '\\';
+
+// Appends the zero-terminated units of text to units[*length, room).
+bool append(uint16_t *units, size_t room, size_t *length, const uint16_t *text) {
+    for (; *text != 0; ++text) {
+        if (*length + 1 >= room)
+            return false;
+        units[(*length)++] = *text;
+    }
+    return true;
+}
+
+bool is_letter(uint16_t unit) {
+    return (unit >= 'A' && unit <= 'Z') || (unit >= 'a' && unit <= 'z');
+}
+
+} // namespace
+
+long long_path_form(const uint16_t *full_name, uint16_t *units, size_t room) {
+    static const uint16_t long_prefix[] = {backslash, backslash, '?', backslash, 0};
+    static const uint16_t share_prefix[] = {backslash, backslash, '?', backslash,
+                                            'U',       'N',       'C', 0};
+    size_t length = 0;
+    const uint16_t *rest = full_name;
+    bool fits;
+    if (full_name[0] == backslash && full_name[1] == backslash) {
+        // \\?\ and \\.\ are taken as they stand already.
+        if ((full_name[2] == '?' || full_name[2] == '.') && full_name[3] == backslash)
+            fits = true;
+        else {
+            fits = append(units, room, &length, share_prefix);
+            rest = full_name + 1;
+        }
+    } else if (is_letter(full_name[0]) && full_name[1] == ':' && full_name[2] == backslash) {
+        fits = append(units, room, &length, long_prefix);
+    } else {
+        return -1;
+    }
+    if (!fits || !append(units, room, &length, rest))
+        return -1;
+    units[length] = 0;
+    return static_cast<long>(length);
+}

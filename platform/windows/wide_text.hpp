@@ -23,3 +23,11 @@ long utf8_from_utf16(const uint16_t *units, size_t count, char *bytes, size_t ro
 // become U+FFFD each. Returns the number of units before the zero, or -1 when
 // they do not fit.
 long utf16_from_utf8(const char *bytes, uint16_t *units, size_t room);
+
+// Writes the long-path form of the zero-terminated full name (as
+// GetFullPathNameW gives it) to units, which has room for room units,
+// followed by a zero unit: \\?\C:\... for a drive's name, \\?\UNC\server\...
+// for a share's, the name itself where it is in a device or long-path form
+// already. Returns the number of units before the zero, or -1 when the
+// name is not a full one or the form does not fit.
+long long_path_form(const uint16_t *full_name, uint16_t *units, size_t room);

@@ -4,6 +4,7 @@
 //   GetCommandLineW, CommandLineToArgvW  the words, as UTF-8 for the core
 //                                        (wide_text.cpp)
 //   CreateFileW, ReadFile, CloseHandle   the input file, read-only, binary
+//   GetFullPathNameW                     a long name's long-path form
 //   GetFileInformationByHandle, and      whether standard output is the
 //   GetFileInformationByHandleEx         input file itself
 //   SetFilePointerEx                     keys read ahead from a file, given
@@ -187,12 +188,26 @@ bool write_by_attributes(const char *bytes, size_t length) {
             InterlockedExchange(&attributes_changed, 1);
         } else if (seen == video_sequence::normal_video) {
             restore_attributes();
+        } else if (*at == '\033' && held_count > 1) {
+            // The bytes held are text, and this Escape may begin the
+            // prompt's sequence: the text's Escape right before a prompt.
+            if (!write_console(held_sequence, static_cast<DWORD>(held_count - 1)))
+                return false;
+            held_sequence[0] = *at;
+            held_count = 1;
+            continue;
         } else if (!write_console(held_sequence, static_cast<DWORD>(held_count))) {
             return false;
         }
         held_count = 0;
     }
     return write_console(run, static_cast<DWORD>(bytes + length - run));
+}
+
+// At the end, bytes held back to see whether a sequence follows are text.
+void write_held_sequence() {
+    if (held_count != 0 && write_console(held_sequence, static_cast<DWORD>(held_count)))
+        held_count = 0;
 }
 
 // A key held with Alt (and not with Ctrl as well, which is AltGr on many
@@ -245,13 +260,25 @@ platform::opened::value open_input(const char *name, bool *reads_may_block) {
     // The words are UTF-8 (see main); the name goes back to UTF-16, so that
     // any name that Windows can hold opens.
     static wchar_t wide_name[longest_command_line];
+    static wchar_t full_name[longest_command_line];
+    static wchar_t long_name[longest_command_line];
     if (utf16_from_utf8(name, reinterpret_cast<uint16_t *>(wide_name), longest_command_line) < 0)
         return platform::opened::no;
+    // A name of MAX_PATH units or more opens, on Windows 10 and later, only
+    // in its long-path form (or where the system allows long paths to a
+    // program that opts in, as the manifest does): its full name behind
+    // \\?\, which the system then takes as it stands.
+    const wchar_t *opened_name = wide_name;
+    const DWORD full_length = GetFullPathNameW(wide_name, longest_command_line, full_name, nullptr);
+    if (full_length >= MAX_PATH && full_length < longest_command_line &&
+        long_path_form(reinterpret_cast<const uint16_t *>(full_name),
+                       reinterpret_cast<uint16_t *>(long_name), longest_command_line) >= 0)
+        opened_name = long_name;
     // A directory cannot be opened this way: CreateFile needs
     // FILE_FLAG_BACKUP_SEMANTICS for one.
-    input_file =
-        CreateFileW(wide_name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    input_file = CreateFileW(opened_name, GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (input_file == INVALID_HANDLE_VALUE) {
         // The message will name the file in UTF-8: a console shows it as
         // characters once its output code page is UTF-8.
@@ -379,6 +406,7 @@ int main() {
     enable_virtual_terminal();
     const int count = utf8_words();
     const int status = run_pager(count, words);
+    write_held_sequence();
     restore_attributes();
     restore_output_mode();
     return status;

@@ -4,8 +4,9 @@ Windows bundles: python3 test_install.py SOURCE_DIR BUILD_DIR [CLASS...]
 
 CTest runs each group of cases that needs a tool of its own as a test of
 its own, named by its classes. The package and the bundles are made by the
-build's release target, once: by CTest before the tests that read them,
-or by the first case that needs one.
+build's release target, once: by CTest before the tests that read them
+(which it tells by VORLE_RELEASE_MADE), or by the first case that needs
+one.
 
 Outside CI (VORLE_CI unset) a check whose tool is missing is skipped; in CI
 it fails.
@@ -19,6 +20,7 @@ import sys
 import tempfile
 import unittest
 import zipfile
+from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import testing  # noqa: E402
@@ -46,17 +48,23 @@ def project_version():
         return re.search(r"^CMAKE_PROJECT_VERSION:STATIC=(.*)$", f.read(), re.M).group(1)
 
 
+RELEASE_MADE = bool(os.environ.get("VORLE_RELEASE_MADE"))
+
+
 def release(name):
-    """The path of an artefact of the release target, made if it is not
-    there yet."""
+    """The path of an artefact of the release target, which is made once:
+    by CTest's release test before this one (VORLE_RELEASE_MADE set), or
+    here."""
+    global RELEASE_MADE
     path = os.path.join(BUILD, "release", name.replace("VERSION", project_version()))
-    if not os.path.exists(path):
+    if not RELEASE_MADE:
+        RELEASE_MADE = True
         done = run(["cmake", "--build", BUILD, "--target", "release"])
         if done.returncode != 0:
             raise AssertionError("the release target failed:\n%s\n%s" % (
                 done.stdout.decode()[-2000:], done.stderr.decode()[-2000:]))
-        if not os.path.exists(path):
-            raise AssertionError("the release made no %s:\n%s" % (name, done.stdout.decode()))
+    if not os.path.exists(path):
+        raise AssertionError("the release made no %s" % name)
     return path
 
 
@@ -321,6 +329,41 @@ class DosBundleInDosbox(DosBundleCase):
         self.assertEqual(shown, first_screenful_and_prompt(self.bundle.read("DOC/VORLE/VORLE.TXT")))
 
 
+def program_manifest(program):
+    """The manifest that Windows reads from a program's resources: resource
+    1 of type RT_MANIFEST (24), found through its PE section table and its
+    resource directory."""
+    def number(at, size):
+        return int.from_bytes(program[at:at + size], "little")
+
+    header = number(0x3C, 4)
+    assert program[header:header + 4] == b"PE\0\0", "not a PE program"
+    sections = header + 24 + number(header + 20, 2)
+    for n in range(number(header + 6, 2)):
+        at = sections + 40 * n
+        if program[at:at + 8].rstrip(b"\0") == b".rsrc":
+            address, start = number(at + 12, 4), number(at + 20, 4)
+            break
+    else:
+        raise AssertionError("the program has no resources")
+
+    def entry(directory, wanted):
+        """The offset, within the resources, that directory's entry wanted
+        (a number, or None for the first) leads to."""
+        at = start + directory
+        count = number(at + 12, 2) + number(at + 14, 2)
+        for n in range(count):
+            name, target = number(at + 16 + 8 * n, 4), number(at + 20 + 8 * n, 4)
+            if wanted is None or name == wanted:
+                return target & 0x7FFFFFFF
+        raise AssertionError("no resource %s" % wanted)
+
+    language = entry(entry(entry(0, 24), 1), None)
+    data = start + language
+    offset = number(data, 4) - address + start
+    return program[offset:offset + number(data + 4, 4)]
+
+
 class WindowsBundleCase(unittest.TestCase):
     """A case that reads the Windows bundle of the release."""
 
@@ -355,6 +398,16 @@ class WindowsBundle(WindowsBundleCase):
         for unsaid in ["apt-get", "cmake", "```", "## "]:
             self.assertNotIn(unsaid, document)
 
+
+
+    def test_the_program_opts_in_to_long_paths(self):
+        manifest = ElementTree.fromstring(program_manifest(self.bundle.read("vorle.exe")))
+        aware = manifest.find("./{urn:schemas-microsoft-com:asm.v3}application/"
+                              "{urn:schemas-microsoft-com:asm.v3}windowsSettings/"
+                              "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
+                              "longPathAware")
+        self.assertIsNotNone(aware, "no longPathAware in the manifest")
+        self.assertEqual(aware.text.strip(), "true")
 
 
 class WindowsBundleUnderWine(WindowsBundleCase):

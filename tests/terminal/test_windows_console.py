@@ -93,16 +93,18 @@ class WindowsConsoleTest(unittest.TestCase):
 
 
 class WindowConsoleTest(unittest.TestCase):
-    def probe(self, line_count, keys, words, line_width=0):
+    def probe(self, line_count, keys, words, line_width=0, text=None):
         """Runs vorle.exe WORDS in wine's window console under Xvfb, with a
-        file of line_count lines, each padded to line_width bytes, the keys
-        typed at its prompts; gives the probe's report as a dict."""
+        file of line_count lines, each padded to line_width bytes, or of
+        text, and the keys typed at its prompts; gives the probe's report as
+        a dict."""
         xvfb_run = testing.need_tool("xvfb-run")
         testing.need_tool("wine")
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
         with open(os.path.join(folder.name, "lines.txt"), "wb") as f:
-            f.write(b"".join((b"line %d" % n).ljust(line_width - 2, b".") + b"\r\n"
+            f.write(text if text is not None else
+                    b"".join((b"line %d" % n).ljust(line_width - 2, b".") + b"\r\n"
                              for n in range(1, line_count + 1)))
         # The probe starts the program by its Windows path; wine's drive Z:
         # is the root of the host.
@@ -137,6 +139,25 @@ class WindowConsoleTest(unittest.TestCase):
         self.assertEqual(attributes, [normal] * 47, "the erase line's cells are plain again")
         self.assertTrue(report["second"].startswith(shown))
         self.assertEqual(report["exit"], "0")
+
+    def test_an_escape_in_the_text_is_shown_before_the_prompt_and_at_the_end(self):
+        # The chunk before the prompt ends with an Escape (a zero byte hides
+        # its line end), and so does the file: each is text, and reaches the
+        # console; the prompt behind the first is still in reverse video.
+        text = (b"".join(b"line %d\r\n" % n for n in range(1, 19)) + b"line 19\x1b\0\r\n" +
+                b"".join(b"line %d\r\n" % n for n in range(20, 30)) + b"end\x1b")
+        with wine_prefix(under=[testing.need_tool("xvfb-run"), "-a"]):
+            report = self.probe(0, " ", ["lines.txt"], text=text)
+        normal = int(report["before"].split()[5], 16)
+        reverse = (normal & 0x0F) << 4 | (normal & 0xF0) >> 4
+        shown = PROMPT_TEXT + " "
+        # The probe shows a control character's cell as a dot.
+        self.assertEqual(report["prompt"][:8 + len(shown)], "line 19." + shown)
+        attributes = [int(a, 16) for a in report["prompt_attributes"].split()]
+        self.assertEqual(attributes[8:8 + len(shown)], [reverse] * len(shown))
+        self.assertTrue(report["cursor_row"].startswith("end. "), report["cursor_row"])
+        self.assertEqual(report["exit"], "0")
+        self.assertEqual(report["after"], report["before"])
 
     def test_the_console_modes_come_back_however_the_run_ends(self):
         with wine_prefix(under=[testing.need_tool("xvfb-run"), "-a"]):

@@ -80,3 +80,36 @@ TEST(WideText, WhatDoesNotFitIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+std::string long_form_of(const std::string &full_name, size_t room = 64) {
+    std::vector<uint16_t> name(full_name.begin(), full_name.end());
+    name.push_back(0);
+    uint16_t units[64];
+    const long length = long_path_form(name.data(), units, room);
+    return length < 0 ? "<none>" : std::string(units, units + length);
+}
+
+// A name of MAX_PATH units or more opens only in its long-path form.
+TEST(WideText, LongNamesTakeTheLongPathForm) {
+    const struct {
+        const char *what;
+        std::string full_name;
+        std::string long_form;
+    } cases[] = {
+        {"a drive's name", "C:\\notes\\big.txt", "\\\\?\\C:\\notes\\big.txt"},
+        {"a lower-case drive letter", "d:\\a", "\\\\?\\d:\\a"},
+        {"a share's name", "\\\\server\\share\\a.txt", "\\\\?\\UNC\\server\\share\\a.txt"},
+        {"a long-path form already", "\\\\?\\C:\\a", "\\\\?\\C:\\a"},
+        {"a device's name", "\\\\.\\pipe\\keys", "\\\\.\\pipe\\keys"},
+        {"a name that is not a full one", "notes\\a.txt", "<none>"},
+        {"a drive without its root", "C:a.txt", "<none>"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(long_form_of(c.full_name), c.long_form) << c.what;
+    EXPECT_EQ(long_form_of("C:\\a.txt", 12), "<none>") << "no room for the zero behind it";
+    EXPECT_EQ(long_form_of("C:\\a.txt", 13), "\\\\?\\C:\\a.txt") << "room enough";
+}
+
+} // namespace

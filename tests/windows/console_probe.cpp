@@ -9,7 +9,7 @@
 // instead waits for the program's first text on the console, sends a Ctrl-C
 // event to the console while the program writes, and after the program's
 // end writes whether a prompt was shown. Then it writes the program's exit
-// status, the row that holds the open-failure message (in UTF-8) if there
+// status, the row the cursor stands in, the row that holds the open-failure message (in UTF-8) if there
 // is one, and the console's modes and attributes before and after the run.
 // Every wait has a time limit. The words are taken and passed on in UTF-16.
 #include <windows.h>
@@ -213,6 +213,9 @@ int wmain(int argc, wchar_t **argv) {
     GetExitCodeProcess(child.hProcess, &status);
     if (sends_break)
         fprintf(report, "prompt_shown %d\n", find_row(prompt_text, 0) >= 0);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(screen, &info))
+        report_row(report, "cursor_row", info.dwCursorPosition.Y);
     fprintf(report, "exit %lu\n", status);
     report_message(report);
     report_console(report, "after");
