@@ -238,8 +238,7 @@ void copy_bytes(char *to, const char *from, size_t count) {
     move_bytes(to, from, static_cast<uint16_t>(count));
 }
 
-const char *find_line_feed_number(const char *, const char *end, unsigned number,
-                                  unsigned count) {
+const char *find_line_feed_number(const char *, const char *end, unsigned number, unsigned count) {
     return find_line_feed_number_from_the_end(end, number, count);
 }
 

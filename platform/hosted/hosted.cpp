@@ -169,8 +169,7 @@ int read_key() {
 bool flush_output() {
     os::restore_terminal();
     // A message's keys behind the last one used went with it.
-    const bool keys_given_back = keys.next == keys.count ||
-                                 keys.kind == os::key_input::messages ||
+    const bool keys_given_back = keys.next == keys.count || keys.kind == os::key_input::messages ||
                                  os::give_back_standard_input(keys.count - keys.next);
     const bool written = output_queue::write_all() && keys_given_back;
     output_queue::start_over();

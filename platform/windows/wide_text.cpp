@@ -129,8 +129,7 @@ bool is_letter(uint16_t unit) {
 
 long long_path_form(const uint16_t *full_name, uint16_t *units, size_t room) {
     static const uint16_t long_prefix[] = {backslash, backslash, '?', backslash, 0};
-    static const uint16_t share_prefix[] = {backslash, backslash, '?', backslash,
-                                            'U',       'N',       'C', 0};
+    static const uint16_t share_prefix[] = {backslash, backslash, '?', backslash, 'U', 'N', 'C', 0};
     size_t length = 0;
     const uint16_t *rest = full_name;
     bool fits;

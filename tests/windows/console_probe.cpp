@@ -9,9 +9,10 @@
 // instead waits for the program's first text on the console, sends a Ctrl-C
 // event to the console while the program writes, and after the program's
 // end writes whether a prompt was shown. Then it writes the program's exit
-// status, the row the cursor stands in, the row that holds the open-failure message (in UTF-8) if there
-// is one, and the console's modes and attributes before and after the run.
-// Every wait has a time limit. The words are taken and passed on in UTF-16.
+// status, the row the cursor stands in, the row that holds the open-failure
+// message (in UTF-8) if there is one, and the console's modes and
+// attributes before and after the run. Every wait has a time limit. The
+// words are taken and passed on in UTF-16.
 #include <windows.h>
 
 #include <stdio.h>
