@@ -78,6 +78,7 @@ bool output_is_device;
 bool output_is_console;
 uint8_t normal_attribute;
 const unsigned reverse_video_length = 4; // ESC [ 7 m
+const uint8_t no_blink_mask = 0x7F;
 const unsigned normal_video_length = 3;  // ESC [ m
 
 void write_to_console(const char *bytes, size_t length) {
@@ -87,7 +88,10 @@ void write_to_console(const char *bytes, size_t length) {
     // without its first bytes).
     if (*bytes == '\033' && length >= reverse_video_length + normal_video_length) {
         normal_attribute = video_attribute();
-        attribute = static_cast<uint8_t>(normal_attribute << 4 | normal_attribute >> 4);
+        // The colours swapped; bit 7 blinks in the text modes' default,
+        // which reverse video never does.
+        attribute =
+            static_cast<uint8_t>((normal_attribute << 4 | normal_attribute >> 4) & no_blink_mask);
         bytes += reverse_video_length;
         length -= reverse_video_length + normal_video_length;
     }

@@ -48,12 +48,15 @@ def screen_attributes(dump):
 
 
 def prepare_drive(drive, text):
-    """VORLE.COM, INPUT.TXT holding text, and SCREEN.COM on drive."""
+    """VORLE.COM, INPUT.TXT holding text, and SCREEN.COM and COLOUR.COM on
+    drive."""
     with open(os.path.join(drive, "VORLE.COM"), "wb") as f, open(PROGRAM, "rb") as program:
         f.write(program.read())
     with open(os.path.join(drive, "INPUT.TXT"), "wb") as f:
         f.write(text)
     assemble_screen_dump(drive)
+    here = os.path.dirname(os.path.abspath(__file__))
+    assemble(os.path.join(here, "colour_screen.S"), os.path.join(drive, "COLOUR.COM"), drive)
 
 
 class ConsoleKeys(unittest.TestCase):
@@ -108,27 +111,36 @@ class ConsoleCells(unittest.TestCase):
     no window to type into."""
 
     def test_the_prompt_is_reversed_in_its_cells_and_the_space_leaves_them_normal(self):
-        # On DOSBox's console, with its own driver: a space, then the end of
-        # the keys, which leaves the second prompt as it stood at the key
-        # wait; the first prompt's row holds line 20 after the space.
+        # On DOSBox's console, with its own driver, and screenfuls of 9 lines
+        # that leave the screen unscrolled: a space, then the end of the
+        # keys, which leaves the second prompt as it stood at the key wait;
+        # the first prompt's row holds line 9 after the space. On a
+        # coloured screen (bright white on blue, as PROMPT $e[1;37;44m
+        # leaves it) the swapped colours must not blink: bit 7 is the blink
+        # bit.
         dosbox = testing.need_tool("dosbox")
-        with tempfile.TemporaryDirectory() as drive:
-            prepare_drive(drive, b"".join(table.numbered_lines(60)))
-            with open(os.path.join(drive, "KEYS.TXT"), "wb") as f:
-                f.write(b" ")
-            ended = run_batch_in_dosbox(dosbox, drive, [
-                "@ECHO OFF", "CLS", "VORLE.COM INPUT.TXT < KEYS.TXT", "SCREEN.COM > SCREEN.DAT"],
-                TIME_LIMIT)
-            self.assertTrue(ended, "DOSBox did not end")
-            with open(os.path.join(drive, "SCREEN.DAT"), "rb") as f:
-                dump = f.read()
-        shown, attributes = screen_rows(dump), screen_attributes(dump)
-        prompt_text = testing.PROMPT_TEXT.decode() + " "
-        prompt = next(n for n, row in enumerate(shown) if row.startswith(prompt_text))
-        self.assertEqual(shown[prompt - 1].rstrip(), "line 39")
-        self.assertEqual(attributes[prompt][:len(prompt_text)], [0x70] * len(prompt_text))
-        after = next(n for n, row in enumerate(shown) if row.rstrip() == "line 20")
-        self.assertEqual(attributes[after], [0x07] * SCREEN_COLUMNS)
+        for name, screen_set_up, normal, reverse in [
+            ("the default screen", "CLS", 0x07, 0x70),
+            ("bright white on blue", "COLOUR.COM", 0x1F, 0x71),
+        ]:
+            with self.subTest(name), tempfile.TemporaryDirectory() as drive:
+                prepare_drive(drive, b"".join(table.numbered_lines(25)))
+                with open(os.path.join(drive, "KEYS.TXT"), "wb") as f:
+                    f.write(b" ")
+                ended = run_batch_in_dosbox(dosbox, drive, [
+                    "@ECHO OFF", screen_set_up, "VORLE.COM INPUT.TXT 10 < KEYS.TXT",
+                    "SCREEN.COM > SCREEN.DAT"], TIME_LIMIT)
+                self.assertTrue(ended, "DOSBox did not end")
+                with open(os.path.join(drive, "SCREEN.DAT"), "rb") as f:
+                    dump = f.read()
+                shown, attributes = screen_rows(dump), screen_attributes(dump)
+                prompt_text = testing.PROMPT_TEXT.decode() + " "
+                prompt = next(n for n, row in enumerate(shown) if row.startswith(prompt_text))
+                self.assertEqual(shown[prompt - 1].rstrip(), "line 17")
+                self.assertEqual(attributes[prompt][:len(prompt_text)],
+                                 [reverse] * len(prompt_text))
+                after = next(n for n, row in enumerate(shown) if row.rstrip() == "line 9")
+                self.assertEqual(attributes[after][:47], [normal] * 47)
 
 
 if __name__ == "__main__":
