@@ -142,6 +142,37 @@ class ConsoleCells(unittest.TestCase):
                 after = next(n for n, row in enumerate(shown) if row.rstrip() == "line 9")
                 self.assertEqual(attributes[after][:47], [normal] * 47)
 
+    def test_the_screen_shows_the_text_and_nothing_else(self):
+        # A 0FFh byte is shown like any other (function 06h would read a
+        # key for it); the erase line's carriage returns leave no glyph; a
+        # character device that is not the console gets nothing on the
+        # screen, where the prompt's cells would be left reversed. Every
+        # cell ends in the screen's own attribute.
+        dosbox = testing.need_tool("dosbox")
+        for name, text, command, keys, rows in [
+            ("a 0FFh byte", b"a\xffb\r\nend\r\n", "VORLE.COM INPUT.TXT", b"", ["a\xffb", "end"]),
+            # Screenfuls of 4: a prompt after line 3, erased by the space.
+            ("the erase line", b"".join(table.numbered_lines(6)), "VORLE.COM INPUT.TXT 5", b" ",
+             ["line %d" % n for n in range(1, 7)]),
+            ("standard output NUL", b"".join(table.numbered_lines(45)),
+             "VORLE.COM INPUT.TXT > NUL", b" q", []),
+        ]:
+            with self.subTest(name), tempfile.TemporaryDirectory() as drive:
+                prepare_drive(drive, text)
+                with open(os.path.join(drive, "KEYS.TXT"), "wb") as f:
+                    f.write(keys)
+                ended = run_batch_in_dosbox(dosbox, drive, [
+                    "@ECHO OFF", "CLS", command + " < KEYS.TXT", "SCREEN.COM > SCREEN.DAT"],
+                    TIME_LIMIT)
+                self.assertTrue(ended, "DOSBox did not end")
+                with open(os.path.join(drive, "SCREEN.DAT"), "rb") as f:
+                    dump = f.read()
+                # Only blanks are stripped: a carriage return's glyph stays.
+                shown = [row.rstrip(" ") for row in screen_rows(dump) if row.strip(" ")]
+                self.assertEqual(shown, rows)
+                self.assertEqual(set(sum(screen_attributes(dump), [])), {0x07},
+                                 "a cell was left in another attribute")
+
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(testing.built_program(sys.argv.pop(1), "Open Watcom or g++ for x86"))
