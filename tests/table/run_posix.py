@@ -41,6 +41,9 @@ def broken_pipe(folder, case):
 # read back afterwards (None: nothing to read).
 WAYS = {
     "pipe out, keys from a file": dict(keys=keys_from_file, out="pipe", written=None),
+    # The keys from a file, which the command (run_windows.py's pipe_keys)
+    # hands on through a pipe of its own.
+    "keys through a Windows pipe": dict(keys=keys_from_file, out="pipe", written=None),
     "file out, keys from a pipe": dict(keys="pipe", out=output_file, written="out"),
     "the file": dict(keys=keys_from_file, out=appended_input, written="the file"),
     "full": dict(keys=keys_from_file, out=lambda folder, case: open("/dev/full", "wb"),

@@ -1,10 +1,13 @@
 # SPDX-License-Identifier: MIT
 """Runs the end-to-end table against the Windows build under wine:
-python3 run_windows.py VORLE.EXE
+python3 run_windows.py VORLE.EXE PIPE_KEYS.EXE
 
 wine runs in a fresh prefix in a temporary folder, with its messages off;
 each case runs as on POSIX, with standard output a pipe and a file. The
-cases that cannot run on Windows are listed with the reason.
+cases that use all of their keys run once more with the keys through a pipe
+of Windows' own (PIPE_KEYS.EXE, the tests' own program), whose end a read
+meets as ERROR_BROKEN_PIPE. The cases that cannot run on Windows are listed
+with the reason.
 
 Without wine the run is reported as skipped (exit status 77), except in CI
 (VORLE_CI set), where it fails.
@@ -25,6 +28,7 @@ from before_wait import first_screenful_problem  # noqa: E402
 
 def main():
     program = os.path.abspath(built_program(sys.argv[1], "mingw-w64 (x86_64-w64-mingw32-g++)"))
+    pipe_keys = os.path.abspath(sys.argv[2])
     wine = find_tool("wine")
     if wine is None:
         return skipped("wine not found")
@@ -40,6 +44,12 @@ def main():
             # status 1); a case that fails so is run once more, and
             # reported.
             passed, failed = run_table([wine, program], cases, attempts=2)
+            through_pipe = [dict(case, stdout="keys through a Windows pipe") for case in cases
+                            if case["stdout"] == "redirected" and
+                            case["keys_used"] == len(case["keys"])]
+            more_passed, more_failed = run_table([wine, pipe_keys, program], through_pipe,
+                                                 attempts=2)
+            passed, failed = passed + more_passed, failed + more_failed
             # Keys from a pipe with nothing in it yet: what was written is
             # out before the wait. Not a case of the table, which gives all
             # keys at once.
