@@ -412,6 +412,38 @@ class TerminalTest(unittest.TestCase):
         s.hang_up()
         self.assertEqual(s.wait(), 255)
 
+    def test_a_terminal_that_is_not_the_controlling_one_is_in_the_foreground(self):
+        # Standard input and output a terminal that the program's session
+        # does not control (after setsid, or vorle F < /dev/pts/N from
+        # another terminal): no job control applies, and the keys act.
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        before = termios.tcgetattr(slave)
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "input.txt")
+            with open(path, "wb") as f:
+                f.write(b"".join(b"line %d\n" % n for n in range(1, 46)))
+            child = subprocess.Popen([PROGRAM, path], stdin=slave, stdout=slave, stderr=slave,
+                                     start_new_session=True)
+            try:
+                output = b""
+                for wanted, key in [(lines(1, 19) + PROMPT, b" "),
+                                    (ERASE + lines(20, 39) + PROMPT, b"q")]:
+                    deadline = time.monotonic() + TIME_LIMIT
+                    while not output.endswith(wanted) or termios.tcgetattr(slave)[3] & termios.ECHO:
+                        left = deadline - time.monotonic()
+                        self.assertGreater(left, 0, "no key wait after %r" % output[-60:])
+                        if select.select([master], [], [], min(left, 0.01))[0]:
+                            output += os.read(master, 65536)
+                    os.write(master, key)
+                self.assertEqual(child.wait(timeout=TIME_LIMIT), 0)
+            finally:
+                child.kill()
+                child.wait()
+        self.assertEqual(output, lines(1, 19) + PROMPT + ERASE + lines(20, 39) + PROMPT)
+        self.assertEqual(termios.tcgetattr(slave), before)
+
     def test_an_ignored_signal_stays_ignored(self):
         for number in [signal.SIGTERM, signal.SIGUSR2]:
             with self.subTest(signal=number):
@@ -504,16 +536,26 @@ class TerminalTest(unittest.TestCase):
 
     def test_settings_taken_in_the_background_are_not_kept(self):
         # Stopped at the prompt, continued in the background while the
-        # shell's line editor holds the terminal raw; the shell puts its
-        # settings back before fg.
+        # shell's line editor holds the terminal raw: the job stops again at
+        # its key wait (SIGTTIN) without touching the editor's settings; the
+        # shell puts its own back before fg.
         s = self.session(45)
         self.at_prompt(s)
         s.signal(signal.SIGTSTP)
         self.assertEqual(int(s.next_report(b"stopped")), signal.SIGTSTP)
         s.set_settings(with_changes(s.settings_before, iflag_off=termios.ICRNL,
                                     lflag_off=termios.ICANON | termios.ECHO))
+        editor_settings = s.settings()
         s.continue_in_background()
-        self.forward_once_the_shell_has_its_settings_back(s)
+        self.assertEqual(int(s.next_report(b"stopped")), signal.SIGTTIN)
+        self.assertEqual(s.settings(), editor_settings,
+                         "the job took the settings from the background")
+        s.set_settings(s.settings_before)
+        s.bring_to_foreground()
+        self.wait_for_key_mode(s)
+        s.type(b"q")
+        self.assertEqual(s.wait(), 0)
+        self.assertEqual(s.settings(), s.settings_before)
 
     def test_a_background_job_stops_at_the_prompt_until_brought_forward(self):
         # With SIGTTOU ignored the system would let the job change the
