@@ -50,9 +50,10 @@ class RealDosConsole(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.top)
         self.machine = None
 
-    def boot(self, files, tail):
+    def boot(self, files, tail, output="", settings=()):
         """Boots a machine that runs VORLE.COM with the tail on the console,
-        with files (DOS names and bytes) beside it."""
+        or with standard output the file named by output, with files (DOS
+        names and bytes) beside it and settings in CONFIG.SYS."""
         work = os.path.join(self.top, "work")
         tree = os.path.join(self.top, "tree")
         os.makedirs(work)
@@ -62,9 +63,9 @@ class RealDosConsole(unittest.TestCase):
             with open(os.path.join(tree, name), "wb") as f:
                 f.write(data)
         with open(os.path.join(tree, "CASES.DAT"), "wb") as f:
-            f.write(real_dos.case_list([("\\", "", "", " " + tail)], stay=True))
+            f.write(real_dos.case_list([("\\", "", output, " " + tail)], stay=True))
         image = os.path.join(work, "drive.img")
-        real_dos.make_image(image, self.kernel, tree, work)
+        real_dos.make_image(image, self.kernel, tree, work, settings)
         self.work = work
         self.machine = real_dos.Machine(image, work, monitor=True)
         self.addCleanup(self.machine.stop)
@@ -145,6 +146,35 @@ class RealDosConsole(unittest.TestCase):
                 self.assertEqual(self.wait_for_end(), [ENDED_BY_BREAK, "00"])
                 shown = [text_of(row).rstrip() for row in rows(self.machine.screen(self.work))]
                 self.assertNotIn("line %d" % last, shown)
+
+
+    def test_ctrl_c_stops_the_text_going_to_a_file(self):
+        # Function 40h makes no break check of its own, and with BREAK=OFF
+        # (MS-DOS's default; the FreeDOS kernel's is ON, which checks in
+        # every call) neither does DOS: the program's check before each span
+        # must see the key. It is typed once the disk holds line 1000 twice,
+        # in the file and in what the program wrote.
+        last = 40000
+        text = b"".join(b"line %d\r\n" % n for n in range(1, last + 1))
+        self.boot({"LONG.TXT": text}, "LONG.TXT 32767", output="OUT.TXT", settings=["BREAK=OFF"])
+        image = os.path.join(self.work, "drive.img")
+        until = time.monotonic() + TIME_LIMIT
+        while True:
+            with open(image, "rb") as f:
+                if f.read().count(b"\r\nline 1000\r\n") >= 2:
+                    break
+            self.assertLess(time.monotonic(), until, "no text reached the disk")
+            time.sleep(0.05)
+        self.machine.monitor("sendkey ctrl-c")
+        self.assertEqual(self.wait_for_end(), [ENDED_BY_BREAK, "00"])
+        self.machine.stop()
+        folder = os.path.join(self.top, "drive")
+        os.mkdir(folder)
+        real_dos.get_files(image, folder)
+        with open(os.path.join(folder, "OUT.TXT"), "rb") as f:
+            written = f.read()
+        self.assertTrue(text.startswith(written), "the text written is the file's")
+        self.assertLess(len(written), len(text) // 2, "the text ran on")
 
 
 if __name__ == "__main__":

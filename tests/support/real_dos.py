@@ -53,9 +53,10 @@ def case_list(cases, stay=False):
     return bytes(data + b"\0" + (b"S" if stay else b""))
 
 
-def make_image(image, kernel, tree, work):
+def make_image(image, kernel, tree, work, settings=()):
     """A bootable floppy image with the kernel, the shell and the files of
-    tree (a host folder, copied in as the drive's root)."""
+    tree (a host folder, copied in as the drive's root); settings are more
+    lines of CONFIG.SYS."""
     subprocess.run(["mkfs.fat", "-C", image, str(IMAGE_KILOBYTES)], check=True,
                    stdout=subprocess.DEVNULL, timeout=TOOL_TIME_LIMIT)
     with open(kernel["fat12com.bin"], "rb") as f:
@@ -67,7 +68,7 @@ def make_image(image, kernel, tree, work):
         f.write(boot)
     assemble(SHELL_SOURCE, os.path.join(work, "SHELL.COM"), work)
     with open(os.path.join(work, "CONFIG.SYS"), "wb") as f:
-        f.write(b"SHELL=\\SHELL.COM\r\n")
+        f.write(b"".join(line.encode() + b"\r\n" for line in ["SHELL=\\SHELL.COM"] + list(settings)))
     mcopy = ["mcopy", "-i", image, "-s", "-o"]
     subprocess.run(mcopy + [kernel["kernel.sys"], "::KERNEL.SYS"], check=True,
                    timeout=TOOL_TIME_LIMIT)
