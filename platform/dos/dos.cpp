@@ -103,11 +103,19 @@ void write_to_console(const char *bytes, size_t length) {
 }
 
 // Two handles are one file when their entries in DOS's system file table
-// name the same directory entry: the same drive, sector and place, the six
-// bytes that copy_file_key gives. Where DOS keeps no such table (DOSBox
-// gives every handle one made-up entry) the sector is 0, the boot sector's
-// and no directory's, and nothing is taken for one file.
-const unsigned file_key_length = 6;
+// name the same directory entry, by the bytes that copy_file_key gives: the
+// drive, where the entry lies, and the file's 8.3 name. Where the entry lies
+// is told in two layouts: MS-DOS and the FreeDOS kernel keep the directory
+// entry's sector at 1Bh and its place in the sector at 1Fh; a DOS of the
+// DR-DOS lineage keeps the directory's first cluster at 1Bh (0 for a FAT12
+// or FAT16 root directory) and the low byte of the entry's number at 1Fh.
+// Either way the same bytes and the same name are one entry, since names
+// differ within a directory; entries 256 places apart in one directory
+// differ by their names. Where DOS keeps no such table (DOSBox gives every
+// handle one made-up entry) the name is blank, and nothing is taken for
+// one file.
+const unsigned file_key_length = 17;
+const unsigned file_key_name = 6;
 
 bool is_standard_output_file(uint16_t handle) {
     if (output_is_device || dos_major_version() < 3)
@@ -121,7 +129,7 @@ bool is_standard_output_file(uint16_t handle) {
     for (unsigned n = 0; n < file_key_length; ++n)
         if (input_key[n] != output_key[n])
             return false;
-    return (input_key[1] | input_key[2] | input_key[3] | input_key[4]) != 0;
+    return input_key[file_key_name] > ' ';
 }
 
 // Word 0, the program's path, which the pager never reads: DOS puts it

@@ -22,10 +22,12 @@
 //                                              the handle's entry in DOS's
 //                                              system file table, the drive
 //                                              (bit 6, "not yet written",
-//                                              cleared), the directory
-//                                              entry's sector and its place
-//                                              in it; nothing where DOS
-//                                              gives no entry
+//                                              cleared), then its bytes
+//                                              1Bh to 2Ah: where the
+//                                              directory entry lies (1Bh to
+//                                              1Fh) and the 8.3 name (20h);
+//                                              nothing where DOS gives no
+//                                              entry
 //   uint8_t video_attribute()                  INT 10h 08h: the attribute of
 //                                              the cell at the cursor
 //   void video_put_attribute(char, attribute)  INT 10h 09h: the character

@@ -93,17 +93,22 @@ static inline void copy_file_key(uint16_t handle, uint8_t *key) {
                  "movb %%es:5(%%di), %%al\n\t"
                  "andb $0xBF, %%al\n\t"
                  "movb %%al, (%%si)\n\t"
-                 "movw %%es:0x1B(%%di), %%ax\n\t"
-                 "movw %%ax, 1(%%si)\n\t"
-                 "movw %%es:0x1D(%%di), %%ax\n\t"
-                 "movw %%ax, 3(%%si)\n\t"
-                 "movb %%es:0x1F(%%di), %%al\n\t"
-                 "movb %%al, 5(%%si)\n"
+                 "incw %%si\n\t"
+                 "addw $0x1B, %%di\n\t"
+                 "xchgw %%si, %%di\n\t"
+                 "pushw %%ds\n\t"
+                 "pushw %%es\n\t"
+                 "popw %%ds\n\t"
+                 "popw %%es\n\t"
+                 "movw $16, %%cx\n\t"
+                 "rep movsb\n\t"
+                 "pushw %%es\n\t"
+                 "popw %%ds\n"
                  "1:\n\t"
                  "popw %%es"
-                 : "+a"(ax), "+b"(handle)
-                 : "S"(key)
-                 : "di", "memory");
+                 : "+a"(ax), "+b"(handle), "+S"(key)
+                 :
+                 : "cx", "di", "memory");
 }
 
 // The video services work on the page shown, which 0Fh gives in BH.

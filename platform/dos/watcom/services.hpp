@@ -88,14 +88,19 @@ static void copy_file_key(uint16_t handle, uint8_t *key);
     "mov al,es:[di+5]" \
     "and al,0BFh" \
     "mov [si],al" \
-    "mov ax,es:[di+1Bh]" \
-    "mov [si+1],ax" \
-    "mov ax,es:[di+1Dh]" \
-    "mov [si+3],ax" \
-    "mov al,es:[di+1Fh]" \
-    "mov [si+5],al" \
+    "inc si" \
+    "add di,1Bh" \
+    "xchg si,di" \
+    "push ds" \
+    "push es" \
+    "pop ds" \
+    "pop es" \
+    "mov cx,16" \
+    "rep movsb" \
+    "push es" \
+    "pop ds" \
     "done:" \
-    __parm [__bx] [__si] __modify __exact [__ax __bx __di __es];
+    __parm [__bx] [__si] __modify __exact [__ax __bx __cx __si __di __es];
 
 // The video services work on the page shown, which 0Fh gives in BH.
 static uint8_t video_attribute();
