@@ -60,25 +60,32 @@ int key_or_end(long got, const char *key) {
                       : platform::key_read_failed;
 }
 
+// The next of the keys read into key_buffer, reading more when they are
+// used up.
+int next_buffered_key() {
+    if (keys.next == keys.count) {
+        const long got = os::read_standard_input(key_buffer, sizeof key_buffer);
+        if (got <= 0)
+            return key_or_end(got, nullptr);
+        keys.next = 0;
+        keys.count = static_cast<size_t>(got);
+    }
+    return static_cast<unsigned char>(key_buffer[keys.next++]);
+}
+
 // Keys from anything but a disk file or a socket of messages are read one
 // at a time, so that the bytes behind the last key used stay for the next
-// reader. A read that would wait for a writer, who may wait to see what was
-// written first, writes everything out before it.
+// reader; a socket's read takes a whole message, each of its bytes a key. A
+// read that would wait for a writer, who may wait to see what was written
+// first, writes everything out before it.
 int next_redirected_key() {
     if (keys.kind == os::key_input::closed)
         return platform::keys_ended;
     if (keys.kind == os::key_input::messages) {
-        // A read takes a whole message: each of its bytes is a key.
-        if (keys.next == keys.count) {
-            if (os::standard_input_bytes_ready() == 0 && !output_queue::write_all())
-                return platform::key_read_failed;
-            const long got = os::read_standard_input(key_buffer, sizeof key_buffer);
-            if (got <= 0)
-                return key_or_end(got, nullptr);
-            keys.next = 0;
-            keys.count = static_cast<size_t>(got);
-        }
-        return static_cast<unsigned char>(key_buffer[keys.next++]);
+        if (keys.next == keys.count && os::standard_input_bytes_ready() == 0 &&
+            !output_queue::write_all())
+            return platform::key_read_failed;
+        return next_buffered_key();
     }
     if (keys.kind != os::key_input::disk_file) {
         if (keys.ready == 0)
@@ -90,14 +97,7 @@ int next_redirected_key() {
         char key;
         return key_or_end(os::read_standard_input(&key, 1), &key);
     }
-    if (keys.next == keys.count) {
-        const long got = os::read_standard_input(key_buffer, sizeof key_buffer);
-        if (got <= 0)
-            return key_or_end(got, nullptr);
-        keys.next = 0;
-        keys.count = static_cast<size_t>(got);
-    }
-    return static_cast<unsigned char>(key_buffer[keys.next++]);
+    return next_buffered_key();
 }
 
 } // namespace

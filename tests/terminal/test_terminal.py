@@ -223,11 +223,15 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(s.wait(), 0)
         self.assertEqual(s.settings(), s.settings_before)
 
-    def forward_once_the_shell_has_its_settings_back(self, s):
-        """The job stopped by reading from the background: the shell puts
-        its own settings back and brings it forward; q ends the run, and the
+    def forward_once_the_shell_has_its_settings_back(self, s, settings_while_stopped=None):
+        """The job stopped by reading from the background, leaving the
+        settings as settings_while_stopped (when given): the shell puts its
+        own settings back and brings it forward; q ends the run, and the
         settings are the shell's."""
         self.assertEqual(int(s.next_report(b"stopped")), signal.SIGTTIN)
+        if settings_while_stopped is not None:
+            self.assertEqual(s.settings(), settings_while_stopped,
+                             "the job took the settings from the background")
         s.set_settings(s.settings_before)
         s.bring_to_foreground()
         self.wait_for_key_mode(s)
@@ -547,15 +551,7 @@ class TerminalTest(unittest.TestCase):
                                     lflag_off=termios.ICANON | termios.ECHO))
         editor_settings = s.settings()
         s.continue_in_background()
-        self.assertEqual(int(s.next_report(b"stopped")), signal.SIGTTIN)
-        self.assertEqual(s.settings(), editor_settings,
-                         "the job took the settings from the background")
-        s.set_settings(s.settings_before)
-        s.bring_to_foreground()
-        self.wait_for_key_mode(s)
-        s.type(b"q")
-        self.assertEqual(s.wait(), 0)
-        self.assertEqual(s.settings(), s.settings_before)
+        self.forward_once_the_shell_has_its_settings_back(s, editor_settings)
 
     def test_a_background_job_stops_at_the_prompt_until_brought_forward(self):
         # With SIGTTOU ignored the system would let the job change the

@@ -13,6 +13,8 @@
 // message (in UTF-8) if there is one, and the console's modes and
 // attributes before and after the run. Every wait has a time limit. The
 // words are taken and passed on in UTF-16.
+#include "child_process.hpp"
+
 #include <windows.h>
 
 #include <stdio.h>
@@ -161,23 +163,8 @@ int wmain(int argc, wchar_t **argv) {
     if (report == nullptr)
         return 2;
     report_console(report, "before");
-    const size_t room = 4096;
-    wchar_t command[room] = L"";
-    for (int n = 3; n < argc; ++n) {
-        wcsncat(command, L"\"", room - wcslen(command) - 1);
-        wcsncat(command, argv[n], room - wcslen(command) - 1);
-        wcsncat(command, L"\" ", room - wcslen(command) - 1);
-    }
-    STARTUPINFOW start;
-    memset(&start, 0, sizeof start);
-    start.cb = sizeof start;
-    start.dwFlags = STARTF_USESTDHANDLES;
-    start.hStdInput = keyboard;
-    start.hStdOutput = screen;
-    start.hStdError = screen;
     PROCESS_INFORMATION child;
-    if (!CreateProcessW(nullptr, command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start,
-                        &child)) {
+    if (!start_child(argv + 3, argc - 3, keyboard, screen, screen, &child)) {
         fprintf(report, "not started %lu\n", GetLastError());
         fclose(report);
         return 2;

@@ -8,10 +8,9 @@
 // closes the pipe's writing end and runs PROGRAM WORDS with the reading
 // end as standard input and its own standard output and error. Its exit
 // status is the program's; 2 when it cannot run it.
-#include <windows.h>
+#include "child_process.hpp"
 
-#include <string.h>
-#include <wchar.h>
+#include <windows.h>
 
 namespace {
 
@@ -40,23 +39,9 @@ int wmain(int argc, wchar_t **argv) {
     if (count > 0 && !WriteFile(writing, keys, count, &written, nullptr))
         return 2;
     CloseHandle(writing);
-    const size_t room = 4096;
-    wchar_t command[room] = L"";
-    for (int n = 1; n < argc; ++n) {
-        wcsncat(command, L"\"", room - wcslen(command) - 1);
-        wcsncat(command, argv[n], room - wcslen(command) - 1);
-        wcsncat(command, L"\" ", room - wcslen(command) - 1);
-    }
-    STARTUPINFOW start;
-    memset(&start, 0, sizeof start);
-    start.cb = sizeof start;
-    start.dwFlags = STARTF_USESTDHANDLES;
-    start.hStdInput = reading;
-    start.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    start.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION child;
-    if (!CreateProcessW(nullptr, command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start,
-                        &child))
+    if (!start_child(argv + 1, argc - 1, reading, GetStdHandle(STD_OUTPUT_HANDLE),
+                     GetStdHandle(STD_ERROR_HANDLE), &child))
         return 2;
     CloseHandle(reading);
     DWORD status = 2;
