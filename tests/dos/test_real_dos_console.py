@@ -50,10 +50,11 @@ class RealDosConsole(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.top)
         self.machine = None
 
-    def boot(self, files, tail, output="", settings=()):
+    def boot(self, files, tail, output="", settings=(), bad_cluster=None):
         """Boots a machine that runs VORLE.COM with the tail on the console,
         or with standard output the file named by output, with files (DOS
-        names and bytes) beside it and settings in CONFIG.SYS."""
+        names and bytes) beside it and settings in CONFIG.SYS; bad_cluster
+        (a number) of the first file is marked bad."""
         work = os.path.join(self.top, "work")
         tree = os.path.join(self.top, "tree")
         os.makedirs(work)
@@ -66,6 +67,8 @@ class RealDosConsole(unittest.TestCase):
             f.write(real_dos.case_list([("\\", "", output, " " + tail)], stay=True))
         image = os.path.join(work, "drive.img")
         real_dos.make_image(image, self.kernel, tree, work, settings)
+        if bad_cluster is not None:
+            real_dos.mark_bad_cluster(image, next(iter(files)), bad_cluster)
         self.work = work
         self.machine = real_dos.Machine(image, work, monitor=True)
         self.addCleanup(self.machine.stop)
@@ -175,6 +178,25 @@ class RealDosConsole(unittest.TestCase):
             written = f.read()
         self.assertTrue(text.startswith(written), "the text written is the file's")
         self.assertLess(len(written), len(text) // 2, "the text ran on")
+
+
+    def test_a_failed_read_of_the_file_is_a_failure(self):
+        # The FAT's entry for the file's third cluster marks it bad, which
+        # breaks the file's chain behind it: function 3Fh sets the carry flag
+        # for the read of the fourth cluster's first block. The display ends
+        # there with status 255, not as at the end of the file, and the
+        # chunk that the failed read would have ended is not written.
+        text = b"".join(b"line %d\r\n" % n for n in range(1, 3001))
+        self.boot({"LONG.TXT": text}, "LONG.TXT 32767", output="OUT.TXT", bad_cluster=2)
+        self.assertEqual(self.wait_for_end(), ["00", "FF"])
+        self.machine.stop()
+        folder = os.path.join(self.top, "drive")
+        os.mkdir(folder)
+        real_dos.get_files(os.path.join(self.work, "drive.img"), folder)
+        with open(os.path.join(folder, "OUT.TXT"), "rb") as f:
+            written = f.read()
+        cluster = 2 * 512  # the image's clusters are two sectors
+        self.assertEqual(written, text[:text.rindex(b"\n", 0, 3 * cluster) + 1])
 
 
 if __name__ == "__main__":

@@ -24,6 +24,8 @@ IMAGE_KILOBYTES = 2880
 # wrote: the jump, then the BPB up to offset 3Eh.
 BPB_START, BPB_END = 3, 0x3E
 TOOL_TIME_LIMIT = 120
+# A FAT12 entry that marks a cluster bad.
+BAD_CLUSTER = 0xFF7
 HERE = os.path.dirname(os.path.abspath(__file__))
 SHELL_SOURCE = os.path.join(HERE, "..", "dos", "case_shell.S")
 
@@ -98,6 +100,33 @@ def put_file(image, data, name):
         f.flush()
         subprocess.run(["mcopy", "-i", image, "-o", f.name, "::" + name], check=True,
                        timeout=TOOL_TIME_LIMIT)
+
+
+def mark_bad_cluster(image, name, cluster):
+    """Marks the file's cluster (0 for its first; the file lies in one run)
+    bad in both FATs of the FAT12 image, so that a read of it fails: the
+    kernel then reports the read as failed to the program, with no critical
+    error that would offer to ignore it."""
+    listing = subprocess.run(["mshowfat", "-i", image, "::" + name], check=True,
+                             capture_output=True, timeout=TOOL_TIME_LIMIT).stdout.decode()
+    first, last = (int(n) for n in listing.split("<")[1].split(">")[0].split("-"))
+    number = first + cluster
+    assert number <= last, "the file has no such cluster"
+    with open(image, "r+b") as f:
+        boot = f.read(64)
+        sector_size = int.from_bytes(boot[11:13], "little")
+        reserved, fats = int.from_bytes(boot[14:16], "little"), boot[16]
+        fat_sectors = int.from_bytes(boot[22:24], "little")
+        for fat in range(fats):
+            # A FAT12 entry is 12 bits: the low ones of its two bytes for an
+            # even cluster, the high ones for an odd one.
+            at = (reserved + fat * fat_sectors) * sector_size + number * 3 // 2
+            f.seek(at)
+            word = int.from_bytes(f.read(2), "little")
+            word = (word & 0xF000 | BAD_CLUSTER) if number % 2 == 0 else \
+                (word & 0x000F | BAD_CLUSTER << 4)
+            f.seek(at)
+            f.write(word.to_bytes(2, "little"))
 
 
 def get_files(image, folder):
