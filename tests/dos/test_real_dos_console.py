@@ -18,8 +18,10 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import real_dos  # noqa: E402
 import testing  # noqa: E402
+from emulators import assemble  # noqa: E402
 
 PROGRAM = None
+HERE = os.path.dirname(os.path.abspath(__file__))
 TIME_LIMIT = 60
 COLUMNS = 80
 NORMAL = 0x07
@@ -197,6 +199,27 @@ class RealDosConsole(unittest.TestCase):
             written = f.read()
         cluster = 2 * 512  # the image's clusters are two sectors
         self.assertEqual(written, text[:text.rindex(b"\n", 0, 3 * cluster) + 1])
+
+
+    def test_a_file_appended_to_is_refused_on_the_dr_dos_layout(self):
+        # LAYOUT.COM (dr_dos_layout.S) gives the system file table entries
+        # in the layout of the DR-DOS lineage, where the root directory's
+        # first cluster, 0, stands where MS-DOS keeps a sector: the two
+        # handles on G.TXT must still be taken for one file.
+        text = b"".join(b"line %d\r\n" % n for n in range(1, 31))
+        layout = os.path.join(self.top, "LAYOUT.COM")
+        assemble(os.path.join(HERE, "dr_dos_layout.S"), layout, self.top)
+        with open(layout, "rb") as f:
+            program = f.read()
+        self.boot({"G.TXT": text, "LAYOUT.COM": program}, "G.TXT", output="+G.TXT",
+                  settings=["INSTALL=\\LAYOUT.COM"])
+        self.assertEqual(self.wait_for_end(), ["00", "01"])
+        self.machine.stop()
+        folder = os.path.join(self.top, "drive")
+        os.mkdir(folder)
+        real_dos.get_files(os.path.join(self.work, "drive.img"), folder)
+        with open(os.path.join(folder, "G.TXT"), "rb") as f:
+            self.assertEqual(f.read(), text, "the file was paged into itself")
 
 
 if __name__ == "__main__":
