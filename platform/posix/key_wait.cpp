@@ -52,8 +52,8 @@ enum terminal_mode { user_mode, text_mode, key_mode };
 // saved settings are the terminal's own), and the one it should have.
 volatile sig_atomic_t applied_mode;
 volatile sig_atomic_t wanted_mode;
-// From the first key wait to the end: the handlers are in place.
-volatile sig_atomic_t in_key_wait;
+// Set from the first key wait to the end, while the handlers are in place.
+volatile sig_atomic_t key_waits_begun;
 // Set when the key wait goes on after a stop: the shell's job messages have
 // scrolled the prompt away meanwhile.
 volatile sig_atomic_t wait_resumed;
@@ -217,7 +217,7 @@ void stop_by_signal(int signal_number) {
 // only where the stop came at one.
 void continue_after_stop(int) {
     const int saved_errno = errno;
-    if (in_key_wait) {
+    if (key_waits_begun) {
         if (wanted_mode == key_mode)
             wait_resumed = 1;
         if (in_foreground())
@@ -285,10 +285,10 @@ void remove_key_wait_handlers() {
 // Going back to line mode between two dropped keys would let a key typed in
 // that moment be echoed, or Ctrl-C end the program.
 void install_signal_handlers() {
-    if (in_key_wait)
+    if (key_waits_begun)
         return;
     install_key_wait_handlers();
-    in_key_wait = 1;
+    key_waits_begun = 1;
 }
 
 // What read_terminal_byte gives when no byte came within its time limit.
@@ -356,7 +356,7 @@ int read_terminal_key() {
 
 void leave_key_mode() {
     wait_resumed = 0;
-    if (!in_key_wait || wanted_mode == text_mode)
+    if (!key_waits_begun || wanted_mode == text_mode)
         return;
     wanted_mode = text_mode;
     // In the background the terminal is another program's: the mode waits
@@ -367,12 +367,12 @@ void leave_key_mode() {
 
 void restore_terminal() {
     wait_resumed = 0;
-    if (!in_key_wait)
+    if (!key_waits_begun)
         return;
     ::restore_terminal();
     remove_key_wait_handlers();
     wanted_mode = user_mode;
-    in_key_wait = 0;
+    key_waits_begun = 0;
 }
 
 } // namespace os

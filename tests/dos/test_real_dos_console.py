@@ -75,6 +75,16 @@ class RealDosConsole(unittest.TestCase):
         self.machine = real_dos.Machine(image, work, monitor=True)
         self.addCleanup(self.machine.stop)
 
+    def drive_file(self, name):
+        """The bytes of the file name on the machine's drive, once the
+        machine has stopped."""
+        self.machine.stop()
+        folder = os.path.join(self.top, "drive")
+        os.mkdir(folder)
+        real_dos.get_files(os.path.join(self.work, "drive.img"), folder)
+        with open(os.path.join(folder, name), "rb") as f:
+            return f.read()
+
     def wait_for_screen(self, holds, what):
         """The screen's rows once holds(rows) is true; fails after the time
         limit."""
@@ -172,15 +182,9 @@ class RealDosConsole(unittest.TestCase):
             time.sleep(0.05)
         self.machine.monitor("sendkey ctrl-c")
         self.assertEqual(self.wait_for_end(), [ENDED_BY_BREAK, "00"])
-        self.machine.stop()
-        folder = os.path.join(self.top, "drive")
-        os.mkdir(folder)
-        real_dos.get_files(image, folder)
-        with open(os.path.join(folder, "OUT.TXT"), "rb") as f:
-            written = f.read()
+        written = self.drive_file("OUT.TXT")
         self.assertTrue(text.startswith(written), "the text written is the file's")
         self.assertLess(len(written), len(text) // 2, "the text ran on")
-
 
     def test_a_failed_read_of_the_file_is_a_failure(self):
         # The FAT's entry for the file's third cluster marks it bad, which
@@ -191,15 +195,9 @@ class RealDosConsole(unittest.TestCase):
         text = b"".join(b"line %d\r\n" % n for n in range(1, 3001))
         self.boot({"LONG.TXT": text}, "LONG.TXT 32767", output="OUT.TXT", bad_cluster=2)
         self.assertEqual(self.wait_for_end(), ["00", "FF"])
-        self.machine.stop()
-        folder = os.path.join(self.top, "drive")
-        os.mkdir(folder)
-        real_dos.get_files(os.path.join(self.work, "drive.img"), folder)
-        with open(os.path.join(folder, "OUT.TXT"), "rb") as f:
-            written = f.read()
         cluster = 2 * 512  # the image's clusters are two sectors
+        written = self.drive_file("OUT.TXT")
         self.assertEqual(written, text[:text.rindex(b"\n", 0, 3 * cluster) + 1])
-
 
     def test_a_file_appended_to_is_refused_on_the_dr_dos_layout(self):
         # LAYOUT.COM (dr_dos_layout.S) gives the system file table entries
@@ -214,12 +212,7 @@ class RealDosConsole(unittest.TestCase):
         self.boot({"G.TXT": text, "LAYOUT.COM": program}, "G.TXT", output="+G.TXT",
                   settings=["INSTALL=\\LAYOUT.COM"])
         self.assertEqual(self.wait_for_end(), ["00", "01"])
-        self.machine.stop()
-        folder = os.path.join(self.top, "drive")
-        os.mkdir(folder)
-        real_dos.get_files(os.path.join(self.work, "drive.img"), folder)
-        with open(os.path.join(folder, "G.TXT"), "rb") as f:
-            self.assertEqual(f.read(), text, "the file was paged into itself")
+        self.assertEqual(self.drive_file("G.TXT"), text, "the file was paged into itself")
 
 
 if __name__ == "__main__":

@@ -144,15 +144,16 @@ def problems_of(command_start, case, how):
     return problems, got == b"" and status == 1
 
 
-def run_table(command_start, cases, attempts=1):
-    """Runs the cases; gives the numbers passed and failed. With more than
-    one attempt, a case that fails as a program that never started does
-    is run again, and it passes only if a later attempt passes; every
-    failed attempt is reported. Any other failure is final at once."""
+def run_table(command_start, cases, attempts=1,
+              redirected=("pipe out, keys from a file", "file out, keys from a pipe")):
+    """Runs the cases; gives the numbers passed and failed. A redirected
+    case runs each of the ways redirected names. With more than one
+    attempt, a case that fails as a program that never started does is run
+    again, and it passes only if a later attempt passes; every failed
+    attempt is reported. Any other failure is final at once."""
     passed = failed = 0
     for case in cases:
-        ways = ["pipe out, keys from a file", "file out, keys from a pipe"] \
-            if case["stdout"] == "redirected" else [case["stdout"]]
+        ways = redirected if case["stdout"] == "redirected" else [case["stdout"]]
         for how in ways:
             for attempt in range(1, attempts + 1):
                 problems, never_started = problems_of(command_start, case, how)

@@ -44,11 +44,11 @@ def main():
             # status 1); a case that fails so is run once more, and
             # reported.
             passed, failed = run_table([wine, program], cases, attempts=2)
-            through_pipe = [dict(case, stdout="keys through a Windows pipe") for case in cases
-                            if case["stdout"] == "redirected" and
+            through_pipe = [case for case in cases if case["stdout"] == "redirected" and
                             case["keys_used"] == len(case["keys"])]
             more_passed, more_failed = run_table([wine, pipe_keys, program], through_pipe,
-                                                 attempts=2)
+                                                 attempts=2,
+                                                 redirected=["keys through a Windows pipe"])
             passed, failed = passed + more_passed, failed + more_failed
             # Keys from a pipe with nothing in it yet: what was written is
             # out before the wait. Not a case of the table, which gives all
