@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The pager as a DOS .COM program, through the INT 21h services of
 // dos_services.hpp, the same for both compilers:
-//   02h display output     the file's text on a character device, one call
-//                          per byte (DOS also checks for Ctrl-C and
-//                          Ctrl-Break here)
+//   02h display output     the file's text on the console, one call per
+//                          byte (DOS also checks for Ctrl-C and Ctrl-Break
+//                          here)
 //   0Bh input status       DOS's Ctrl-C and Ctrl-Break check, before each
 //                          span of text written with 40h
 //   07h console input      a key, when standard input is the console
@@ -12,9 +12,12 @@
 //                          keys when standard input is redirected
 //   40h write              the standard output stream's bytes, on handle 1,
 //                          and the file's text where standard output is not
-//                          a character device
+//                          the console
 //   44h/00h device info    whether standard input is the console and
 //                          standard output a character device
+//   44h/01h set device     raw mode for each span of text written to a
+//           info           character device other than the console, and
+//                          the device's own mode back after it
 //   INT 2Fh 1220h, 1216h   the handles' entries in DOS's system file
 //                          table (from DOS 3 on), to tell whether the
 //                          input is the file that standard output writes to
@@ -65,8 +68,12 @@ char stream_block[stream_buffer_size];
 uint16_t input_handle;
 key_source keys_from;
 // Whether standard output is a character device, asked once at the start:
-// the text goes out by display output there, and the stream unbuffered.
+// the stream goes out unbuffered there.
 bool output_is_device;
+// The low byte of standard output's device information: a device's mode,
+// which each span of text written in raw mode puts back.
+uint8_t output_device_mode;
+const uint8_t raw_mode_bit = 0x20;
 // Whether standard output is the console. There the prompt's reverse video
 // goes into the cells' attributes, and its escape sequences are not
 // written: without an ANSI driver DOS would draw them, and the console's
@@ -79,7 +86,7 @@ bool output_is_console;
 uint8_t normal_attribute;
 const unsigned reverse_video_length = 4; // ESC [ 7 m
 const uint8_t no_blink_mask = 0x7F;
-const unsigned normal_video_length = 3;  // ESC [ m
+const unsigned normal_video_length = 3; // ESC [ m
 
 void write_to_console(const char *bytes, size_t length) {
     uint8_t attribute = normal_attribute;
@@ -147,6 +154,7 @@ extern "C" void dos_main() {
         tail_length = longest_tail;
     const uint16_t output_device = device_information(standard_output);
     output_is_device = (output_device & character_device_bit) != 0;
+    output_device_mode = static_cast<uint8_t>(output_device);
     output_is_console = output_is_device && (output_device & console_output_bit) != 0;
     const uint16_t keys_device = device_information(standard_input);
     if ((keys_device & character_device_bit) != 0)
@@ -183,29 +191,39 @@ bool close_input() {
     return dos_close(input_handle);
 }
 
-// Into a file, display output would expand each Tab to spaces, as DOS
-// does for the screen, and could not tell that the disk is full: there the
-// text goes out by function 40h, after the break check that display output
-// would have made.
+// Display output expands each Tab to spaces, as DOS does for the screen,
+// and drops Ctrl-Z; into a file it could not tell that the disk is full
+// either. Anywhere but the console the text goes out unchanged by function
+// 40h, after the break check that display output would have made, and to
+// another device (a printer, a serial port) in raw mode, in which DOS
+// passes every byte. The device's own mode is back before the next break
+// check, which may end the program.
 bool write_text(const char *begin, const char *end) {
-    if (output_is_device) {
-        // DOSBox's display output makes no break check, and DOSBox has no
-        // break handling (INT 23h from a program hangs it): a Ctrl-C or
-        // Ctrl-Break waiting at the console, which a real DOS's check in 0Bh
-        // takes and ends the program for, ends it here as DOS would, with
-        // status 0.
-        if (break_key_waiting()) {
-            dos_check_break();
-            take_bios_key();
-            dos_terminate(0);
-        }
+    // DOSBox's display output and device writes make no break check, and
+    // DOSBox has no break handling (INT 23h from a program hangs it): a
+    // Ctrl-C or Ctrl-Break waiting at the console, which a real DOS's check
+    // in 0Bh takes and ends the program for, ends it here as DOS would,
+    // with status 0.
+    if (output_is_device && break_key_waiting()) {
+        dos_check_break();
+        take_bios_key();
+        dos_terminate(0);
+    }
+    if (output_is_console) {
         for (; begin != end; ++begin)
             dos_display_output(*begin);
         return true;
     }
     const uint16_t length = static_cast<uint16_t>(end - begin);
     dos_check_break();
-    return length == 0 || dos_write(standard_output, begin, length) == length;
+    if (length == 0)
+        return true;
+    if (output_is_device)
+        set_device_information(standard_output, output_device_mode | raw_mode_bit);
+    const bool written = dos_write(standard_output, begin, length) == length;
+    if (output_is_device)
+        set_device_information(standard_output, output_device_mode);
+    return written;
 }
 
 char *stream_buffer() {

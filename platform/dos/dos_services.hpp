@@ -18,6 +18,9 @@
 //   bool dos_close(handle)                     3Eh: false when it failed
 //   uint16_t device_information(handle)        44h/00h: DX, or 0 (a disk
 //                                              file) when it failed
+//   void set_device_information(handle, uint8_t information)
+//                                              44h/01h: a character
+//                                              device's mode (bit 5 raw)
 //   void copy_file_key(handle, uint8_t *key)   INT 2Fh 1220h and 1216h: from
 //                                              the handle's entry in DOS's
 //                                              system file table, the drive

@@ -13,9 +13,11 @@
 # cases left it. The program run is \VORLE.COM.
 #
 # For each case COM1 gets one line: the case's number, then the
-# termination type and the exit code from function 4Dh, and the BIOS clock
-# ticks (18.2 a second) that the program ran, in hex ("0003 00 01 0012"),
-# or the number and "setup" when a redirection could not be made. After
+# termination type and the exit code from function 4Dh, the BIOS clock
+# ticks (18.2 a second) that the program ran, and the device information
+# word of standard output as the program left it, in hex
+# ("0003 00 01 0012 80C0"), or the number and "setup" when a redirection
+# could not be made. After
 # the last case it gets "done".
 #
 # Ctrl-C and Ctrl-Break end the running program, as a shell's handler
@@ -116,6 +118,10 @@ output_opened:
     call    replace_handle
 output_ready:
     call    run_program
+    mov     ax, 0x4400
+    mov     bx, 1
+    int     0x21
+    mov     [output_information], dx
     call    restore_handles
     mov     ah, 0x4D
     int     0x21
@@ -131,11 +137,10 @@ output_ready:
     call    write_hex_byte
     call    write_space
     mov     ax, [ticks_taken]
-    push    ax
-    mov     al, ah
-    call    write_hex_byte
-    pop     ax
-    call    write_hex_byte
+    call    write_hex_word
+    call    write_space
+    mov     ax, [output_information]
+    call    write_hex_word
     jmp     case_done
 
 setup_failed:
@@ -269,6 +274,7 @@ go_on:
 
 write_case_number:
     mov     ax, [case_number]
+write_hex_word:
     push    ax
     mov     al, ah
     call    write_hex_byte
@@ -328,6 +334,7 @@ case_number:    .word 0
 child_running:  .byte 0
 saved_stack:    .word 0
 ticks_taken:    .word 0
+output_information: .word 0
 saved_input:    .word 0
 saved_output:   .word 0
 folder:         .word 0

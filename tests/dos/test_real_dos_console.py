@@ -96,15 +96,19 @@ class RealDosConsole(unittest.TestCase):
             time.sleep(0.2)
         self.fail("no %s on the screen within %d s" % (what, TIME_LIMIT))
 
-    def wait_for_end(self):
-        """The termination type and the exit code that the shell reported."""
+    def wait_for_report(self):
+        """The fields of the shell's line on the case."""
         until = time.monotonic() + TIME_LIMIT
         while time.monotonic() < until:
             lines = self.machine.lines()
             if lines:
-                return lines[0].split()[1:3]
+                return lines[0].split()
             time.sleep(0.1)
         self.fail("VORLE.COM did not end within %d s" % TIME_LIMIT)
+
+    def wait_for_end(self):
+        """The termination type and the exit code that the shell reported."""
+        return self.wait_for_report()[1:3]
 
     def prompt_row(self, shown):
         return next((n for n, row in enumerate(shown) if text_of(row).startswith(PROMPT_TEXT)),
@@ -185,6 +189,27 @@ class RealDosConsole(unittest.TestCase):
         written = self.drive_file("OUT.TXT")
         self.assertTrue(text.startswith(written), "the text written is the file's")
         self.assertLess(len(written), len(text) // 2, "the text ran on")
+
+    def test_a_printer_or_serial_port_gets_the_file_unchanged(self):
+        # Display output, or a write in the device's cooked mode, would
+        # expand the Tabs and drop or stop at the Ctrl-Z; every byte value
+        # but 0 (which ends a chunk's text everywhere) goes through, and the
+        # device's mode is back to cooked (bit 5 of its information clear)
+        # when the program ends.
+        text = b"".join(b"line %d\t|\x1a|\r\n" % n for n in range(1, 41)) + bytes(range(1, 256))
+        for device in ("PRN", "COM2"):
+            with self.subTest(device):
+                if self.machine is not None:
+                    self.machine.stop()
+                    shutil.rmtree(self.top)
+                    os.mkdir(self.top)
+                self.boot({"P.TXT": text}, "P.TXT 32767", output=device)
+                report = self.wait_for_report()
+                self.assertEqual(report[1:3], ["00", "00"])
+                information = int(report[4], 16)
+                self.assertEqual(information & 0xA0, 0x80, "the device's mode: %04X" % information)
+                port = "LPT1" if device == "PRN" else device
+                self.assertEqual(self.machine.port_bytes(port), text)
 
     def test_a_failed_read_of_the_file_is_a_failure(self):
         # The FAT's entry for the file's third cluster marks it bad, which

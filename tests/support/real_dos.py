@@ -136,7 +136,8 @@ def get_files(image, folder):
 
 
 class Machine:
-    """qemu booting the image, with COM1 written to a file and, when asked,
+    """qemu booting the image, with COM1 written to a file (the shell's), a
+    printer port (LPT1) and COM2 written to files of their own, and, when asked,
     its monitor on a socket (for the screen and the keyboard). The kernel's
     shell ends qemu through the debug exit port after the last case.
     counted: the machine's clock counts instructions (128 ns each), so that
@@ -144,12 +145,15 @@ class Machine:
     second: the image of drive B:."""
 
     def __init__(self, image, work, monitor=False, counted=False, second=None):
+        self.work = work
         self.serial = os.path.join(work, "serial.txt")
         if os.path.exists(self.serial):
             os.remove(self.serial)
         command = ["qemu-system-i386", "-display", "none", "-nodefaults", "-vga", "std",
                    "-m", "4", "-no-reboot", "-drive", "file=%s,format=raw,if=floppy" % image,
                    "-boot", "a", "-serial", "file:" + self.serial,
+                   "-serial", "file:" + self.port_file("COM2"),
+                   "-parallel", "file:" + self.port_file("LPT1"),
                    "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04", "-net", "none"]
         if second is not None:
             command += ["-drive", "file=%s,format=raw,if=floppy,index=1" % second]
@@ -164,6 +168,14 @@ class Machine:
         self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.connection = None
+
+    def port_file(self, port):
+        """The host file that gets what DOS sends to the port (LPT1, COM2)."""
+        return os.path.join(self.work, port.lower() + ".bin")
+
+    def port_bytes(self, port):
+        with open(self.port_file(port), "rb") as f:
+            return f.read()
 
     def lines(self):
         """The lines the shell has written to COM1 so far, whole ones only."""

@@ -83,6 +83,14 @@ static inline uint16_t device_information(uint16_t handle) {
     return failed ? 0 : dx;
 }
 
+// Function 44h/01h: DH must be 0.
+static inline void set_device_information(uint16_t handle, uint8_t information) {
+    asm volatile("movw $0x4401, %%ax\n\tint $0x21"
+                 :
+                 : "b"(handle), "d"(static_cast<uint16_t>(information))
+                 : "ax");
+}
+
 // The compiled code takes ES to be DS: it is put back.
 static inline void copy_file_key(uint16_t handle, uint8_t *key) {
     asm volatile("pushw %%es\n\t"

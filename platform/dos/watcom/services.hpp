@@ -75,6 +75,13 @@ static uint16_t device_information(uint16_t handle);
     "and dx,ax" \
     __parm [__bx] __value [__dx] __modify __exact [__ax __dx];
 
+static void set_device_information(uint16_t handle, uint8_t information);
+#pragma aux set_device_information = \
+    "mov ax,4401h" \
+    "xor dh,dh" \
+    "int 21h" \
+    __parm [__bx] [__dl] __modify __exact [__ax __dh];
+
 static void copy_file_key(uint16_t handle, uint8_t *key);
 #pragma aux copy_file_key = \
     "mov ax,1220h" \
