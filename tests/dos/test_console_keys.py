@@ -62,7 +62,7 @@ def prepare_drive(drive, text):
 class ConsoleKeys(unittest.TestCase):
     def test_typed_keys_are_not_echoed_and_the_prompts_are_batched(self):
         dosbox = testing.need_tool("dosbox")
-        xvfb_run = testing.need_tool("xvfb-run")
+        display = testing.virtual_display()
         testing.need_tool("xdotool")
         chunks = table.numbered_lines(45)
         for name, typed, keys in [
@@ -74,7 +74,7 @@ class ConsoleKeys(unittest.TestCase):
                 ended = run_batch_in_dosbox_window(
                     dosbox, drive, ["@ECHO OFF", "CLS", "VORLE.COM INPUT.TXT > OUT.TXT",
                                     "SCREEN.COM > SCREEN.DAT"], typed, ("opened", "INPUT.TXT"),
-                    xvfb_run, TIME_LIMIT)
+                    display, TIME_LIMIT)
                 self.assertTrue(ended, "DOSBox did not end after the keys")
                 with open(os.path.join(drive, "OUT.TXT"), "rb") as f:
                     self.assertEqual(f.read(), table.paged(chunks, 20, keys))
@@ -89,7 +89,7 @@ class ConsoleKeys(unittest.TestCase):
         # stops DOSBox's machine itself, whatever program runs: it is tried
         # on the real DOS kernel.)
         dosbox = testing.need_tool("dosbox")
-        xvfb_run = testing.need_tool("xvfb-run")
+        display = testing.virtual_display()
         testing.need_tool("xdotool")
         last = 200000
         text = b"".join(table.numbered_lines(last))
@@ -98,7 +98,7 @@ class ConsoleKeys(unittest.TestCase):
             ended = run_batch_in_dosbox_window(
                 dosbox, drive, ["@ECHO OFF", "VORLE.COM INPUT.TXT 32767",
                                 "SCREEN.COM > SCREEN.DAT"], ["ctrl+c"], ("read-on", "INPUT.TXT"),
-                xvfb_run, TIME_LIMIT)
+                display, TIME_LIMIT)
             self.assertTrue(ended, "DOSBox did not end")
             with open(os.path.join(drive, "SCREEN.DAT"), "rb") as f:
                 shown = [row.rstrip() for row in screen_rows(f.read())]

@@ -80,19 +80,20 @@ def run_batch_in_dosbox(dosbox, drive, lines, time_limit, progress=None, full_dr
 DOSBOX_WINDOW = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dosbox_window.py")
 
 
-def run_batch_in_dosbox_window(dosbox, drive, lines, keys, ready, xvfb_run, time_limit):
+def run_batch_in_dosbox_window(dosbox, drive, lines, keys, ready, display, time_limit):
     """Runs the batch lines in DOSBox's own window on a virtual X display,
     with drive as C:, and types keys (xdotool's key names) on its keyboard
     once the program is ready for them: ready is ("opened", NAME) or
     ("read-on", NAME) for a file NAME on drive, as dosbox_window.py takes
-    them. Gives False when DOSBox did not end within time_limit of the
-    keys; fails when the program was never ready."""
+    them; display is the command from testing.virtual_display(). Gives
+    False when DOSBox did not end within time_limit of the keys; fails when
+    the program was never ready."""
     with tempfile.TemporaryDirectory() as folder:
         configuration = prepare_dosbox(drive, lines, folder)
         environment = dict(os.environ, SDL_AUDIODRIVER="dummy")
         environment.pop("SDL_VIDEODRIVER", None)
         how, name = ready
-        done = subprocess.run([xvfb_run, "-a", sys.executable, DOSBOX_WINDOW, str(time_limit), how,
+        done = subprocess.run(display + [sys.executable, DOSBOX_WINDOW, str(time_limit), how,
                                os.path.join(drive, name), "--", dosbox, "-conf", configuration,
                                "-noconsole", "-c", "mount c " + drive, "-c", "c:", "-c",
                                "RUN.BAT", "--"] + list(keys), env=environment,
@@ -116,7 +117,7 @@ def wine_prefix(time_limit=300, under=()):
     wine's menus and desktop entries (under HOME) and its temporary folders
     (under TMPDIR) go into the prefix's folder, which is removed at the
     end, so that the run leaves the home folder and /tmp as they were.
-    under is a command that wineboot runs under (xvfb-run -a, for wine's
+    under is a command that wineboot runs under (a virtual display, for wine's
     window console, which a prefix made without a display never opens)."""
     names = ("WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "HOME", "TMPDIR")
     saved = {name: os.environ.get(name) for name in names}

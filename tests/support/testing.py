@@ -44,6 +44,17 @@ def need_tool(tool):
     return path
 
 
+def virtual_display():
+    """For unittest cases: the command that runs a command on a virtual X
+    display of its own (xvfb-run), or the case is skipped or fails as in
+    need_tool. The server must not reset when its last client leaves, as
+    it does by default: SDL (in DOSBox) and wine open the display, close it
+    and open it again, and under load the second open met the reset and
+    failed (18 of 48 DOSBox starts, with 16 busy loops; none with
+    -noreset)."""
+    return [need_tool("xvfb-run"), "-a", "-s", "-noreset -screen 0 1280x1024x24"]
+
+
 def skip_for_want(what):
     """Skips the calling unittest case for want of something the machine
     lacks; in CI, where every tool is installed, that is a failure."""

@@ -98,7 +98,7 @@ class WindowConsoleTest(unittest.TestCase):
         file of line_count lines, each padded to line_width bytes, or of
         text, and the keys typed at its prompts; gives the probe's report as
         a dict."""
-        xvfb_run = testing.need_tool("xvfb-run")
+        display = testing.virtual_display()
         testing.need_tool("wine")
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
@@ -109,7 +109,7 @@ class WindowConsoleTest(unittest.TestCase):
         # The probe starts the program by its Windows path; wine's drive Z:
         # is the root of the host.
         program = "Z:" + PROGRAM.replace("/", "\\")
-        subprocess.run([xvfb_run, "-a", "wine", "wineconsole", PROBE, "report.txt", keys, program]
+        subprocess.run(display + ["wine", "wineconsole", PROBE, "report.txt", keys, program]
                        + words, cwd=folder.name, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                        timeout=TIME_LIMIT * 4)
@@ -120,7 +120,7 @@ class WindowConsoleTest(unittest.TestCase):
         return report
 
     def test_the_prompt_is_in_reverse_video_where_the_console_shows_sequences(self):
-        with wine_prefix(under=[testing.need_tool("xvfb-run"), "-a"]):
+        with wine_prefix(under=testing.virtual_display()):
             report = self.probe(45, " q", ["lines.txt"])
         normal = int(report["before"].split()[5], 16)
         reverse = (normal & 0x0F) << 4 | (normal & 0xF0) >> 4
@@ -146,7 +146,7 @@ class WindowConsoleTest(unittest.TestCase):
         # console; the prompt behind the first is still in reverse video.
         text = (b"".join(b"line %d\r\n" % n for n in range(1, 19)) + b"line 19\x1b\0\r\n" +
                 b"".join(b"line %d\r\n" % n for n in range(20, 30)) + b"end\x1b")
-        with wine_prefix(under=[testing.need_tool("xvfb-run"), "-a"]):
+        with wine_prefix(under=testing.virtual_display()):
             report = self.probe(0, " ", ["lines.txt"], text=text)
         normal = int(report["before"].split()[5], 16)
         reverse = (normal & 0x0F) << 4 | (normal & 0xF0) >> 4
@@ -160,7 +160,7 @@ class WindowConsoleTest(unittest.TestCase):
         self.assertEqual(report["after"], report["before"])
 
     def test_the_console_modes_come_back_however_the_run_ends(self):
-        with wine_prefix(under=[testing.need_tool("xvfb-run"), "-a"]):
+        with wine_prefix(under=testing.virtual_display()):
             for name, line_count, line_width, keys, words, status in [
                 ("q", 45, 0, " q", ["lines.txt"], 0),
                 ("the end of the file", 30, 0, " ", ["lines.txt"], 0),
