@@ -211,6 +211,27 @@ class RealDosConsole(unittest.TestCase):
                 port = "LPT1" if device == "PRN" else device
                 self.assertEqual(self.machine.port_bytes(port), text)
 
+    def test_ctrl_c_leaves_the_printer_in_its_own_mode(self):
+        # With BREAK=OFF (MS-DOS's default) DOS takes the key only at the
+        # program's break check between two writes, where the device's mode
+        # must be its own, not raw. (With BREAK=ON DOS checks at every call,
+        # the writes and the mode's own switches among them, and ends the
+        # program there, as it ends any: its mode is then not put back.)
+        last = 40000
+        text = b"".join(b"line %d\r\n" % n for n in range(1, last + 1))
+        self.boot({"LONG.TXT": text}, "LONG.TXT 32767", output="PRN", settings=["BREAK=OFF"])
+        until = time.monotonic() + TIME_LIMIT
+        while b"\r\nline 1000\r\n" not in self.machine.port_bytes("LPT1"):
+            self.assertLess(time.monotonic(), until, "no text reached the printer")
+            time.sleep(0.05)
+        self.machine.monitor("sendkey ctrl-c")
+        report = self.wait_for_report()
+        self.assertEqual(report[1:3], [ENDED_BY_BREAK, "00"])
+        self.assertEqual(int(report[4], 16) & 0xA0, 0x80, "the device's mode: " + report[4])
+        printed = self.machine.port_bytes("LPT1")
+        self.assertTrue(text.startswith(printed), "the text printed is the file's")
+        self.assertLess(len(printed), len(text) // 2, "the text ran on")
+
     def test_a_failed_read_of_the_file_is_a_failure(self):
         # The FAT's entry for the file's third cluster marks it bad, which
         # breaks the file's chain behind it: function 3Fh sets the carry flag

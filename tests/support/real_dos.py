@@ -174,6 +174,9 @@ class Machine:
         return os.path.join(self.work, port.lower() + ".bin")
 
     def port_bytes(self, port):
+        """What the port has got so far (nothing before qemu makes its file)."""
+        if not os.path.exists(self.port_file(port)):
+            return b""
         with open(self.port_file(port), "rb") as f:
             return f.read()
 
