@@ -197,7 +197,9 @@ bool close_input() {
 // 40h, after the break check that display output would have made, and to
 // another device (a printer, a serial port) in raw mode, in which DOS
 // passes every byte. The device's own mode is back before the next break
-// check, which may end the program.
+// check, which may end the program. (With BREAK=ON DOS checks in every
+// call, and a Ctrl-C that it takes in the write ends the program with the
+// device raw, as DOS ends any program: at once.)
 bool write_text(const char *begin, const char *end) {
     // DOSBox's display output and device writes make no break check, and
     // DOSBox has no break handling (INT 23h from a program hangs it): a

@@ -17,8 +17,7 @@
 # ticks (18.2 a second) that the program ran, and the device information
 # word of standard output as the program left it, in hex
 # ("0003 00 01 0012 80C0"), or the number and "setup" when a redirection
-# could not be made. After
-# the last case it gets "done".
+# could not be made. After the last case it gets "done".
 #
 # Ctrl-C and Ctrl-Break end the running program, as a shell's handler
 # does: INT 23h returns by RETF with the carry flag set.

@@ -136,10 +136,11 @@ def get_files(image, folder):
 
 
 class Machine:
-    """qemu booting the image, with COM1 written to a file (the shell's), a
-    printer port (LPT1) and COM2 written to files of their own, and, when asked,
-    its monitor on a socket (for the screen and the keyboard). The kernel's
-    shell ends qemu through the debug exit port after the last case.
+    """qemu booting the image, with COM1 written to a file (the shell's
+    reports), a printer port (LPT1) and COM2 written to files of their own,
+    and, when asked, its monitor on a socket (for the screen and the
+    keyboard). The kernel's shell ends qemu through the debug exit port
+    after the last case.
     counted: the machine's clock counts instructions (128 ns each), so that
     the BIOS ticks the shell reports measure work, not the host's load.
     second: the image of drive B:."""
