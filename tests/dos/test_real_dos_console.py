@@ -56,7 +56,12 @@ class RealDosConsole(unittest.TestCase):
         """Boots a machine that runs VORLE.COM with the tail on the console,
         or with standard output the file named by output, with files (DOS
         names and bytes) beside it and settings in CONFIG.SYS; bad_cluster
-        (a number) of the first file is marked bad."""
+        (a number) of the first file is marked bad. A machine booted before
+        in the case is stopped and its files removed."""
+        if self.machine is not None:
+            self.machine.stop()
+            shutil.rmtree(self.top)
+            os.mkdir(self.top)
         work = os.path.join(self.top, "work")
         tree = os.path.join(self.top, "tree")
         os.makedirs(work)
@@ -154,10 +159,6 @@ class RealDosConsole(unittest.TestCase):
         text = b"".join(b"line %d\r\n" % n for n in range(1, last + 1))
         for name, key in [("Ctrl-C", "ctrl-c"), ("Ctrl-Break", "ctrl-pause")]:
             with self.subTest(name):
-                if self.machine is not None:
-                    self.machine.stop()
-                    shutil.rmtree(self.top)
-                    os.mkdir(self.top)
                 self.boot({"LONG.TXT": text}, "LONG.TXT 32767")
                 self.wait_for_screen(lambda shown: any(text_of(row).startswith("line 3")
                                                        for row in shown), "text")
@@ -199,10 +200,6 @@ class RealDosConsole(unittest.TestCase):
         text = b"".join(b"line %d\t|\x1a|\r\n" % n for n in range(1, 41)) + bytes(range(1, 256))
         for device in ("PRN", "COM2"):
             with self.subTest(device):
-                if self.machine is not None:
-                    self.machine.stop()
-                    shutil.rmtree(self.top)
-                    os.mkdir(self.top)
                 self.boot({"P.TXT": text}, "P.TXT 32767", output=device)
                 report = self.wait_for_report()
                 self.assertEqual(report[1:3], ["00", "00"])
