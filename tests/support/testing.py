@@ -48,10 +48,10 @@ def virtual_display():
     """For unittest cases: the command that runs a command on a virtual X
     display of its own (xvfb-run), or the case is skipped or fails as in
     need_tool. The server must not reset when its last client leaves, as
-    it does by default: SDL (in DOSBox) and wine open the display, close it
-    and open it again, and under load the second open met the reset and
-    failed (18 of 48 DOSBox starts, with 16 busy loops; none with
-    -noreset)."""
+    it does by default: DOSBox's SDL opens the display, closes it and opens
+    it again, and under load the second open met the reset and failed (18
+    of 48 DOSBox starts, with 16 busy loops; none with -noreset). wine's
+    programs, too, come and go on the display one after another."""
     return [need_tool("xvfb-run"), "-a", "-s", "-noreset -screen 0 1280x1024x24"]
 
 
