@@ -198,14 +198,13 @@ class RealDosConsole(unittest.TestCase):
         # device's mode is back to cooked (bit 5 of its information clear)
         # when the program ends.
         text = b"".join(b"line %d\t|\x1a|\r\n" % n for n in range(1, 41)) + bytes(range(1, 256))
-        for device in ("PRN", "COM2"):
+        for device, port in [("PRN", "LPT1"), ("COM2", "COM2")]:
             with self.subTest(device):
                 self.boot({"P.TXT": text}, "P.TXT 32767", output=device)
                 report = self.wait_for_report()
                 self.assertEqual(report[1:3], ["00", "00"])
                 information = int(report[4], 16)
                 self.assertEqual(information & 0xA0, 0x80, "the device's mode: %04X" % information)
-                port = "LPT1" if device == "PRN" else device
                 self.assertEqual(self.machine.port_bytes(port), text)
 
     def test_ctrl_c_leaves_the_printer_in_its_own_mode(self):
