@@ -52,13 +52,12 @@ const uint16_t null_device_bit = 0x04;
 const unsigned input_request_size = 512;
 const unsigned tail_length_offset = 0x80;
 const unsigned tail_offset = 0x81;
-const unsigned longest_tail = 126;
+// The tail fills the PSP from 81h to its end, 127 bytes, where it has no
+// room for its closing CR.
+const unsigned longest_tail = 127;
 // Every word takes at least two bytes of the tail (a byte of its own or an
 // opening quote, and a separator or quote behind it), but for the last.
 const int most_words = 1 + (longest_tail + 1) / 2;
-
-// Where the keys come from.
-enum key_source { keys_from_file, keys_from_console, keys_from_nowhere };
 
 // The program has one input and one standard input, from start to end;
 // the platform operations that use them are free functions, so they are
@@ -66,23 +65,41 @@ enum key_source { keys_from_file, keys_from_console, keys_from_nowhere };
 char input_block[input_request_size];
 char stream_block[stream_buffer_size];
 uint16_t input_handle;
-key_source keys_from;
-// Whether standard output is a character device, asked once at the start:
-// the stream goes out unbuffered there.
-bool output_is_device;
-// The low byte of standard output's device information: a device's mode,
-// which each span of text written in raw mode puts back.
-uint8_t output_device_mode;
+// Whether the input is NUL, which reads as an empty file on a real DOS and
+// as endless zero bytes in DOSBox.
+bool input_is_null;
+// The device information of standard input and standard output, asked once
+// at the start and kept as DOS gives it: each decision below is a test of
+// its bits. Standard output's low byte is also a device's mode, which each
+// span of text written in raw mode puts back.
+uint16_t keys_information;
+uint16_t output_information;
 const uint8_t raw_mode_bit = 0x20;
-// Whether standard output is the console. There the prompt's reverse video
-// goes into the cells' attributes, and its escape sequences are not
-// written: without an ANSI driver DOS would draw them, and the console's
-// own writes keep a cell's attribute (DOSBox's, with its driver, too), so
-// that the erase line would leave the prompt's cells reversed. Each
-// character of the stream gets its cell's attribute first: the normal one,
-// taken from the cell that the last prompt began in, or none (0) before
-// the first prompt.
-bool output_is_console;
+
+// Whether the information is that of a character device with the given
+// bits set (below bit 7 a disk file's information holds its drive).
+bool is_device(uint16_t information, uint16_t bits) {
+    const uint16_t wanted = character_device_bit | bits;
+    return (information & wanted) == wanted;
+}
+
+// Standard output is a character device: the stream goes out unbuffered.
+bool output_is_device() {
+    return is_device(output_information, 0);
+}
+
+// Standard output is the console. There the prompt's reverse video goes
+// into the cells' attributes, and its escape sequences are not written:
+// without an ANSI driver DOS would draw them, and the console's own writes
+// keep a cell's attribute (DOSBox's, with its driver, too), so that the
+// erase line would leave the prompt's cells reversed. Each character of
+// the stream gets its cell's attribute first: the normal one, taken from
+// the cell that the last prompt began in, or none (0) before the first
+// prompt.
+bool output_is_console() {
+    return is_device(output_information, console_output_bit);
+}
+
 uint8_t normal_attribute;
 const unsigned reverse_video_length = 4; // ESC [ 7 m
 const uint8_t no_blink_mask = 0x7F;
@@ -125,7 +142,7 @@ const unsigned file_key_length = 17;
 const unsigned file_key_name = 6;
 
 bool is_standard_output_file(uint16_t handle) {
-    if (output_is_device || dos_major_version() < 3)
+    if (output_is_device() || dos_major_version() < 3)
         return false;
     static uint8_t input_key[file_key_length], output_key[file_key_length];
     for (uint8_t *key = input_key;; key = output_key, handle = standard_output) {
@@ -149,22 +166,18 @@ char *words[most_words + 1];
 } // namespace
 
 extern "C" void dos_main() {
+    // Some launchers count the closing CR in the tail's length: the words
+    // end at the first CR or at the length, whichever comes first.
+    const char *const tail = reinterpret_cast<char *>(program_segment_prefix) + tail_offset;
     unsigned tail_length = program_segment_prefix[tail_length_offset];
     if (tail_length > longest_tail)
         tail_length = longest_tail;
-    const uint16_t output_device = device_information(standard_output);
-    output_is_device = (output_device & character_device_bit) != 0;
-    output_device_mode = static_cast<uint8_t>(output_device);
-    output_is_console = output_is_device && (output_device & console_output_bit) != 0;
-    const uint16_t keys_device = device_information(standard_input);
-    if ((keys_device & character_device_bit) != 0)
-        keys_from = (keys_device & null_device_bit) != 0     ? keys_from_nowhere
-                    : (keys_device & console_input_bit) != 0 ? keys_from_console
-                                                             : keys_from_file;
+    tail_length = static_cast<unsigned>(platform::find_byte(tail, tail + tail_length, '\r') - tail);
+    output_information = device_information(standard_output);
+    keys_information = device_information(standard_input);
     words[0] = program_path;
     const int count =
-        1 + split_command_tail(reinterpret_cast<char *>(program_segment_prefix) + tail_offset,
-                               tail_length, word_storage, words + 1, most_words - 1);
+        1 + split_command_tail(tail, tail_length, word_storage, words + 1, most_words - 1);
     dos_terminate(run_pager(count, words));
 }
 
@@ -175,6 +188,7 @@ opened::value open_input(const char *name) {
     if (handle < 0)
         return opened::no;
     input_handle = static_cast<uint16_t>(handle);
+    input_is_null = is_device(device_information(input_handle), null_device_bit);
     if (is_standard_output_file(input_handle)) {
         dos_close(input_handle);
         return opened::is_standard_output;
@@ -184,7 +198,7 @@ opened::value open_input(const char *name) {
 
 long read_input(const char **block) {
     *block = input_block;
-    return dos_read(input_handle, input_block, input_request_size);
+    return input_is_null ? 0 : dos_read(input_handle, input_block, input_request_size);
 }
 
 bool close_input() {
@@ -206,12 +220,12 @@ bool write_text(const char *begin, const char *end) {
     // Ctrl-C or Ctrl-Break waiting at the console, which a real DOS's check
     // in 0Bh takes and ends the program for, ends it here as DOS would,
     // with status 0.
-    if (output_is_device && break_key_waiting()) {
+    if (output_is_device() && break_key_waiting()) {
         dos_check_break();
         take_bios_key();
         dos_terminate(0);
     }
-    if (output_is_console) {
+    if (output_is_console()) {
         for (; begin != end; ++begin)
             dos_display_output(*begin);
         return true;
@@ -220,11 +234,12 @@ bool write_text(const char *begin, const char *end) {
     dos_check_break();
     if (length == 0)
         return true;
-    if (output_is_device)
-        set_device_information(standard_output, output_device_mode | raw_mode_bit);
+    const uint8_t device_mode = static_cast<uint8_t>(output_information);
+    if (output_is_device())
+        set_device_information(standard_output, device_mode | raw_mode_bit);
     const bool written = dos_write(standard_output, begin, length) == length;
-    if (output_is_device)
-        set_device_information(standard_output, output_device_mode);
+    if (output_is_device())
+        set_device_information(standard_output, device_mode);
     return written;
 }
 
@@ -233,7 +248,7 @@ char *stream_buffer() {
 }
 
 bool write_stream(const char *bytes, size_t length) {
-    if (output_is_console) {
+    if (output_is_console()) {
         write_to_console(bytes, length);
         return true;
     }
@@ -242,14 +257,14 @@ bool write_stream(const char *bytes, size_t length) {
 }
 
 bool output_is_character_device() {
-    return output_is_device;
+    return output_is_device();
 }
 
 int read_key() {
-    if (keys_from == keys_from_console)
-        return dos_console_input();
-    if (keys_from == keys_from_nowhere)
+    if (is_device(keys_information, null_device_bit))
         return keys_ended;
+    if (is_device(keys_information, console_input_bit))
+        return dos_console_input();
     // Function 07h gives no end mark on redirected input: read it as a file.
     char key;
     const int got = dos_read(standard_input, &key, 1);

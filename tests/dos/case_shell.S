@@ -5,12 +5,12 @@
 # redirection does, writes each case's end to COM1 and then ends the
 # emulator through the isa-debug-exit port (F4h).
 #
-# CASES.DAT is a list of cases, each four zero-terminated strings: the
+# CASES.DAT is a list of cases, each five zero-terminated strings: the
 # folder to run in, the file for standard input (empty: the console), the
 # file for standard output (empty: the console; a leading + appends, as
-# >> does) and the command tail. An empty folder ends the list; an S behind
-# it keeps the machine running after the last case, with the screen as the
-# cases left it. The program run is \VORLE.COM.
+# >> does), the command tail and the program to run (empty: \VORLE.COM).
+# An empty folder ends the list; an S behind it keeps the machine running
+# after the last case, with the screen as the cases left it.
 #
 # For each case COM1 gets one line: the case's number, then the
 # termination type and the exit code from function 4Dh, the BIOS clock
@@ -67,6 +67,8 @@ next_case:
     mov     [output_name], si
     call    skip_string
     mov     [tail], si
+    call    skip_string
+    mov     [program], si
     call    skip_string
     mov     [next_case_at], si
     mov     bx, 0
@@ -210,7 +212,7 @@ put_back:
     int     0x21
     ret
 
-# EXEC of \VORLE.COM with the case's tail: length, bytes, CR.
+# EXEC of the case's program with its tail: length, bytes, CR.
 run_program:
     mov     si, [tail]
     mov     di, offset tail_block + 1
@@ -237,7 +239,12 @@ tail_copied:
     mov     [ticks_taken], ax
     mov     [saved_stack], sp
     mov     ax, 0x4B00
+    mov     dx, [program]
+    mov     bx, dx
+    cmp     byte ptr [bx], 0
+    jne     program_named
     mov     dx, offset program_name
+program_named:
     mov     bx, offset parameters
     push    ds
     pop     es
@@ -341,6 +348,7 @@ input_name:     .word 0
 next_case_at:   .word 0
 output_name:    .word 0
 tail:           .word 0
+program:        .word 0
 parameters:     .fill 14, 1, 0
 tail_block:     .fill 130, 1, 0
     .balign 2

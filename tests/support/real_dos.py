@@ -45,12 +45,15 @@ def find_kernel():
 
 def case_list(cases, stay=False):
     """CASES.DAT for the shell: per case its folder, standard input, standard
-    output (+ before a name appends) and command tail, each ended by a zero
+    output (+ before a name appends), command tail and, where the case gives
+    a fifth, the program to run (\\VORLE.COM without), each ended by a zero
     byte; an empty folder ends the list. stay: the machine goes on running
     after the last case, for its screen to be read."""
     data = bytearray()
-    for folder, keys_from, output, tail in cases:
-        for text in (folder, keys_from, output, tail):
+    for case in cases:
+        folder, keys_from, output, tail = case[:4]
+        program = case[4] if len(case) > 4 else ""
+        for text in (folder, keys_from, output, tail, program):
             data += text.encode("latin-1") + b"\0"
     return bytes(data + b"\0" + (b"S" if stay else b""))
 

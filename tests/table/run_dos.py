@@ -21,7 +21,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import table  # noqa: E402
 from harness import Tally, report, describe_difference  # noqa: E402
-from emulators import run_batch_in_dosbox  # noqa: E402
+from emulators import assemble, run_batch_in_dosbox  # noqa: E402
 from testing import built_program, skipped, find_tool  # noqa: E402
 
 # The longest a case may take; a case that takes longer has hung, fails by
@@ -29,10 +29,18 @@ from testing import built_program, skipped, find_tool  # noqa: E402
 CASE_TIME_LIMIT = 60
 DOS_INPUT = "INPUT.TXT"
 LONGEST_TAIL = 126
+FULL_TAIL = 127
 DOSBOX_TAIL_BLANKS = 3
 # The exit statuses that a case's batch lines tell apart, highest first:
-# "if errorlevel N" holds for every status of N or more.
-STATUS_STEPS = [(255, "255"), (2, "2 to 254"), (1, "1"), (0, "0")]
+# "if errorlevel N" holds for every status of N or more. 3 to 6 are the
+# loader's own (dos/short_memory.S).
+STATUS_STEPS = [(255, "255"), (7, "7 to 254"), (6, "6"), (5, "5"), (4, "4"), (3, "3"),
+                (2, "2"), (1, "1"), (0, "0")]
+LOADER_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dos",
+                             "short_memory.S")
+LOADER = "SHORT.COM"
+# A block of 64 KiB, the most a .COM program uses.
+FULL_SEGMENT = 0x1000
 
 
 
@@ -49,7 +57,40 @@ def tail_case(name, tail, expected, status, file=None, keys=b"", keys_from="KEYS
     file, or a device. full: standard output goes to a full drive. onto_input:
     standard output is appended to the input file, which must stay as it was."""
     return dict(name=name, tail=tail, file=file, keys=keys, expected=expected, status=status,
-                keys_from=keys_from, full=full, onto_input=onto_input)
+                keys_from=keys_from, full=full, onto_input=onto_input, launched=None)
+
+
+def launched_case(name, raw_tail, expected, status, file=None, keys=b"",
+                  paragraphs=FULL_SEGMENT):
+    """A case that the tests' loader runs, as another launcher would: in a
+    memory block of the given size, with raw_tail as the PSP holds it at
+    80h (its length byte first), so that the length may count the CR or
+    the tail have none."""
+    case = tail_case(name, raw_tail[1:].decode("latin-1"), expected, status, file, keys)
+    case["launched"] = (paragraphs, raw_tail)
+    return case
+
+
+def loader_command(case, folder):
+    """The command, from the program folder folder, that runs VORLE.COM
+    there under the loader as the case asks, or VORLE.COM alone."""
+    if case["launched"] is None:
+        return folder + "VORLE.COM"
+    return "%s%s %04X %sVORLE.COM" % (folder, LOADER, case["launched"][0], folder)
+
+
+def write_case_files(folder, case):
+    """The case's input file, keys (even none: without its keys file
+    DOSBox's shell would leave the keyboard as standard input, and the case
+    would wait for ever) and, for the loader, its tail, into folder."""
+    files = {"KEYS.TXT": case["keys"]}
+    if case["file"] is not None:
+        files[DOS_INPUT] = case["file"]
+    if case["launched"] is not None:
+        files["TAIL.DAT"] = case["launched"][1]
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
 
 
 # A drive that is full: a tmpfs of this size, filled, mounted as D:.
@@ -133,6 +174,29 @@ def tail_cases(tail_blanks=DOSBOX_TAIL_BLANKS):
         # of the keys, where the console's key read would wait for ever.
         tail_case("keys from NUL end at the first prompt", "input.txt",
                   table.paged(lines, 20, b""), 0, file=b"".join(lines), keys_from="NUL"),
+        # NUL reads as an empty file, on a real DOS as in DOSBox, where it
+        # gives endless zero bytes.
+        tail_case("NUL as the file is empty", "NUL", b"", 0, keys=spaces),
+    ] + launched_tail_cases()
+
+
+def launched_tail_cases():
+    """Tails that other launchers give: the words end at the first CR or at
+    the length, whichever comes first."""
+    lines = table.numbered_lines(30)
+    spaces = b" " * 100
+    tail = b" input.txt 5"
+    # The whole PSP from 81h, with no room for a CR: numlines ends at 0FFh.
+    full = b" input.txt" + b" " * (FULL_TAIL - len(b" input.txt") - 2) + b"25"
+    return [
+        launched_case("a length that counts the CR", bytes([len(b" input.txt") + 1]) +
+                      b" input.txt\r", table.paged(lines, 20, spaces), 0, b"".join(lines),
+                      spaces),
+        launched_case("a CR before the length's end ends the words",
+                      bytes([len(tail) + 4]) + tail + b"\r 25", table.paged(lines, 4, spaces),
+                      0, b"".join(lines), spaces),
+        launched_case("a tail of 127 bytes with no CR", bytes([len(full)]) + full,
+                      table.paged(lines, 24, spaces), 0, b"".join(lines), spaces),
     ]
 
 
@@ -158,8 +222,9 @@ def shared_cases(tail_blanks=DOSBOX_TAIL_BLANKS, runs=lambda case: case["dos"]):
 def batch_lines(number, case):
     folder = "T%03d" % number
     output = "D:\\OUT.TXT" if case["full"] else "OUT.TXT"
+    tail = "" if case["launched"] else " " + case["tail"]
     lines = ["cd \\" + folder,
-             "C:\\VORLE.COM < %s > %s %s" % (case["keys_from"], output, case["tail"])]
+             "%s < %s > %s%s" % (loader_command(case, "C:\\"), case["keys_from"], output, tail)]
     for value, label in STATUS_STEPS:
         lines.append("if errorlevel %d goto S%d_%d" % (value, number, value))
     for value, label in STATUS_STEPS:
@@ -172,16 +237,11 @@ def batch_lines(number, case):
 def run_in_dosbox(dosbox, program, cases, drive, full):
     """Runs the cases; gives the numbers of those that hung."""
     shutil.copy(program, os.path.join(drive, "VORLE.COM"))
+    assemble(LOADER_SOURCE, os.path.join(drive, LOADER), os.path.dirname(drive))
     for number, case in enumerate(cases):
         folder = os.path.join(drive, "T%03d" % number)
         os.mkdir(folder)
-        if case["file"] is not None:
-            with open(os.path.join(folder, DOS_INPUT), "wb") as f:
-                f.write(case["file"])
-        # Without its keys file DOSBox's shell would leave the keyboard as
-        # standard input, and the case would wait for ever.
-        with open(os.path.join(folder, "KEYS.TXT"), "wb") as f:
-            f.write(case["keys"])
+        write_case_files(folder, case)
 
     def finished(number):
         return os.path.exists(os.path.join(drive, "T%03d" % number, "STATUS.TXT"))

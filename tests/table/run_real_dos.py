@@ -25,6 +25,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import real_dos  # noqa: E402
 import run_dos  # noqa: E402
 from harness import Tally, report, describe_difference  # noqa: E402
+from emulators import assemble  # noqa: E402
 from testing import built_program, skipped, find_tool  # noqa: E402
 
 SHELL_TAIL_BLANKS = 1
@@ -50,18 +51,19 @@ def run_group(kernel, program, cases, top):
     os.makedirs(work)
     os.makedirs(tree)
     shutil.copy(program, os.path.join(tree, "VORLE.COM"))
+    assemble(run_dos.LOADER_SOURCE, os.path.join(tree, run_dos.LOADER), work)
     listed = []
     for number, case in enumerate(cases):
         folder = "T%03d" % number
         os.mkdir(os.path.join(tree, folder))
-        if case["file"] is not None:
-            with open(os.path.join(tree, folder, run_dos.DOS_INPUT), "wb") as f:
-                f.write(case["file"])
-        with open(os.path.join(tree, folder, "KEYS.TXT"), "wb") as f:
-            f.write(case["keys"])
+        run_dos.write_case_files(os.path.join(tree, folder), case)
         output = ("+" + run_dos.DOS_INPUT if case["onto_input"] else
                   "B:\\OUT.TXT" if case["full"] else "OUT.TXT")
-        listed.append((folder, case["keys_from"], output, " " + case["tail"]))
+        if case["launched"] is None:
+            listed.append((folder, case["keys_from"], output, " " + case["tail"]))
+        else:
+            command = run_dos.loader_command(case, "\\").split(" ", 1)
+            listed.append((folder, case["keys_from"], output, " " + command[1], command[0]))
     image = os.path.join(work, "drive.img")
     real_dos.make_image(image, kernel, tree, work)
     # B: is a floppy with no byte free.

@@ -13,6 +13,8 @@ SECTIONS
         *(.bss .bss.*) *(COMMON)
         __bss_end = .;
     }
+    /* The block DOS must give: the image, its zeroed data and the stack. */
+    __memory_paragraphs = (__bss_end + 2048 + 15) / 16;
     /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) }
 }
 PROVIDE(program_segment_prefix = 0);
