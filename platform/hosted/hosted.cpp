@@ -30,14 +30,17 @@ struct input_state {
 };
 
 // Where the keys come from, and those read ahead from a disk file that were
-// not yet used: key_buffer[next, count). Of keys from elsewhere, ready are
-// known to be there, so that reading them waits for no writer.
+// not yet used: key_buffer[next, count). used counts the keys taken from a
+// disk file, for the signals that end the process to give back the rest.
+// Of keys from elsewhere, ready are known to be there, so that reading them
+// waits for no writer.
 struct key_source {
     bool known = false;
     os::key_input kind = os::key_input::other;
     size_t next = 0;
     size_t count = 0;
     size_t ready = 0;
+    volatile long used = 0;
 };
 
 // The process has one input and one standard input; each run of the pager
@@ -70,6 +73,7 @@ int next_buffered_key() {
         keys.next = 0;
         keys.count = static_cast<size_t>(got);
     }
+    keys.used = keys.used + 1;
     return static_cast<unsigned char>(key_buffer[keys.next++]);
 }
 
@@ -152,6 +156,8 @@ int read_key() {
     if (!keys.known) {
         keys.kind = os::standard_input_kind();
         keys.known = true;
+        if (keys.kind == os::key_input::disk_file)
+            os::give_back_keys_on_ending_signal(&keys.used);
     }
     if (keys.kind != os::key_input::terminal)
         return next_redirected_key();
@@ -171,6 +177,8 @@ bool flush_output() {
     // A message's keys behind the last one used went with it.
     const bool keys_given_back = keys.next == keys.count || keys.kind == os::key_input::messages ||
                                  os::give_back_standard_input(keys.count - keys.next);
+    if (keys.kind == os::key_input::disk_file)
+        os::give_back_keys_on_ending_signal(nullptr);
     const bool written = output_queue::write_all() && keys_given_back;
     output_queue::start_over();
     input = input_state();

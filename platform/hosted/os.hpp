@@ -45,6 +45,13 @@ size_t standard_input_bytes_ready();
 // they are read again by whoever reads it next. Returns false if it cannot.
 bool give_back_standard_input(size_t count);
 
+// Keys are about to be read ahead from standard input, a disk file; *used
+// counts those used from here on. Until the call with nullptr, a signal
+// that ends the process moves standard input back to the first key not
+// used before it ends the process as it would have, so that the keys not
+// used stay for the next reader whatever ends the program.
+void give_back_keys_on_ending_signal(const volatile long *used);
+
 // Reads one key from the terminal or console, switching it to key mode (no
 // line editing, no echo) if it is not in it yet. Returns
 // platform::keys_ended, platform::key_read_failed or

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The key wait on a POSIX terminal: read_terminal_key, leave_key_mode and
-// restore_terminal of os.hpp. It uses
+// restore_terminal of os.hpp; and give_back_keys_on_ending_signal, which
+// shares the wait's handlers of the signals that end the process. It uses
 //   tcgetattr, tcsetattr (TCSANOW)  to save the settings and to switch to
 //                                   key mode at a prompt: no ICANON, ECHO,
 //                                   ISIG, IEXTEN or IXON, VMIN 1, VTIME 0;
@@ -22,6 +23,9 @@
 //   sigaction, signal, raise,       handlers for every signal that ends or
 //   sigprocmask                     stops the process, which put the
 //                                   terminal back first
+//   lseek                           keys read ahead from a disk file, given
+//                                   back by the handlers of the signals
+//                                   that end the process
 #include "os.hpp"
 #include "terminal_keys.hpp"
 #include "wait_for.hpp"
@@ -189,7 +193,16 @@ constexpr size_t most_handled_signals =
     sizeof ending_signals / sizeof *ending_signals + most_real_time_signals +
     sizeof stopping_signals / sizeof *stopping_signals + 1; // SIGCONT
 
+// Keys read ahead from a disk file: where standard input stood before the
+// first of them, and how many have been used since (the caller's count).
+// The handlers of the ending signals need them, so they are global.
+off_t keys_start;
+const volatile long *keys_used;
+
 void end_by_signal(int signal_number) {
+    // The same seek as at the end: made twice, it moves nothing.
+    if (keys_used != nullptr)
+        lseek(STDIN_FILENO, keys_start + *keys_used, SEEK_SET);
     restore_terminal();
     signal(signal_number, SIG_DFL);
     raise(signal_number); // delivered as soon as the handler returns
@@ -254,14 +267,19 @@ void install(int number, void (*handler)(int)) {
         handled[handled_count++] = {number, before};
 }
 
-// Calls each(number, handler) for every signal that the key wait handles.
-template <typename each_signal> void for_handled_signals(each_signal each) {
+// Calls each(number, handler) for every signal that ends the process.
+template <typename each_signal> void for_ending_signals(each_signal each) {
     for (int number : ending_signals)
         each(number, end_by_signal);
 #ifdef SIGRTMIN
     for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
         each(number, end_by_signal);
 #endif
+}
+
+// Calls each(number, handler) for every signal that the key wait handles.
+template <typename each_signal> void for_handled_signals(each_signal each) {
+    for_ending_signals(each);
     for (int number : stopping_signals)
         each(number, stop_by_signal);
     each(SIGCONT, continue_after_stop);
@@ -363,6 +381,21 @@ void leave_key_mode() {
     // for the next prompt.
     if (applied_mode == key_mode && in_foreground())
         save_settings_and_switch();
+}
+
+void give_back_keys_on_ending_signal(const volatile long *used) {
+    if (used == nullptr) {
+        keys_used = nullptr;
+        remove_key_wait_handlers();
+        return;
+    }
+    keys_start = lseek(STDIN_FILENO, 0, SEEK_CUR);
+    if (keys_start < 0)
+        return;
+    keys_used = used;
+    sigemptyset(&handled_set);
+    for_ending_signals([](int number, void (*)(int)) { sigaddset(&handled_set, number); });
+    for_ending_signals(install);
 }
 
 void restore_terminal() {

@@ -8,7 +8,7 @@
 //   GetFileInformationByHandle, and      whether standard output is the
 //   GetFileInformationByHandleEx         input file itself
 //   SetFilePointerEx                     keys read ahead from a file, given
-//                                        back at the end
+//                                        back at the end, and at Ctrl-C
 //   PeekNamedPipe                        whether keys from a pipe are there
 //                                        before a read that would wait
 //   WriteFile                            standard output
@@ -23,8 +23,9 @@
 //   SetConsoleTextAttribute              console's attributes
 //                                        (video_sequences.cpp)
 //   ReadConsoleInputA                    keys from a console
-//   SetConsoleCtrlHandler                puts the console's modes back when
-//                                        Ctrl-C or a close ends the program
+//   SetConsoleCtrlHandler                puts the console's modes and the
+//                                        keys read ahead back when Ctrl-C or
+//                                        a close ends the program
 // No CRT stdio is used, so nothing translates line ends but the stream.
 #include "os.hpp"
 #include "pager.hpp"
@@ -113,7 +114,18 @@ void restore_attributes() {
         SetConsoleTextAttribute(output, attributes_before);
 }
 
+// Keys read ahead from a file: where standard input stood before the first
+// of them, and how many have been used since (the caller's count). The
+// control handler, on a thread of its own, needs them, so they are global.
+LARGE_INTEGER keys_start;
+const volatile long *keys_used;
+
 BOOL WINAPI restore_on_control(DWORD) {
+    if (keys_used != nullptr) {
+        LARGE_INTEGER first_not_used;
+        first_not_used.QuadPart = keys_start.QuadPart + *keys_used;
+        SetFilePointerEx(keys, first_not_used, nullptr, FILE_BEGIN);
+    }
     restore_input_mode();
     restore_output_mode();
     restore_attributes();
@@ -336,6 +348,16 @@ bool give_back_standard_input(size_t count) {
     LARGE_INTEGER back;
     back.QuadPart = -static_cast<LONGLONG>(count);
     return SetFilePointerEx(keys, back, nullptr, FILE_CURRENT) != 0;
+}
+
+// Ctrl-C and Ctrl-Break, and the console's closing, end the program
+// through restore_on_control, which gives the keys back.
+void give_back_keys_on_ending_signal(const volatile long *used) {
+    LARGE_INTEGER here;
+    here.QuadPart = 0;
+    keys_used = nullptr;
+    if (used != nullptr && SetFilePointerEx(keys, here, &keys_start, FILE_CURRENT))
+        keys_used = used;
 }
 
 // Line input, echo and Ctrl-C processing stay off from the first key read

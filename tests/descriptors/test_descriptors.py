@@ -9,6 +9,7 @@ Every wait has a time limit, and every child is ended and reaped.
 import fcntl
 import os
 import select
+import signal
 import socket
 import subprocess
 import sys
@@ -194,6 +195,45 @@ class Descriptors(unittest.TestCase):
                                               timeout=TIME_LIMIT)
                     self.assertEqual((done.returncode, done.stderr), (0, b""))
                     self.assertEqual(done.stdout, expected_first + expected_rest)
+
+    def test_keys_behind_the_last_key_stay_when_a_signal_ends_the_program(self):
+        # Two prompts of short lines, then a screenful of long ones, far
+        # more than a pipe holds: the program uses two keys, then waits to
+        # write into the pipe, which the test stops reading. The keys come
+        # from a file whose offset the test shares.
+        size = 32766
+        short, long = b"x\n", b"y" * 508 + b"\n"
+        path = self.file([short] * (2 * size - 1) + [long] * size)
+        text_past_the_second_key = len(short) * (2 * size - 1) + 4 * len(long)
+        keys_path = os.path.join(self.folder, "keys")
+        for name, end in [("SIGPIPE", None), ("SIGTERM", signal.SIGTERM),
+                          ("SIGINT", signal.SIGINT), ("SIGHUP", signal.SIGHUP)]:
+            with self.subTest(name):
+                with open(keys_path, "wb") as f:
+                    f.write(b"  REST\n")
+                with open(keys_path, "rb") as keys:
+                    child = subprocess.Popen([PROGRAM, path, str(size + 1)], stdin=keys,
+                                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                    try:
+                        got = 0
+                        until = time.monotonic() + TIME_LIMIT
+                        while got < text_past_the_second_key and time.monotonic() < until:
+                            part = child.stdout.read1(65536)
+                            if not part:
+                                break
+                            got += len(part)
+                        self.assertGreaterEqual(got, text_past_the_second_key, "too little text")
+                        if end is None:
+                            child.stdout.close()
+                        else:
+                            child.send_signal(end)
+                        status = child.wait(timeout=TIME_LIMIT)
+                    finally:
+                        child.kill()
+                        child.wait()
+                        child.stdout.close()
+                    self.assertEqual(status, -(end or signal.SIGPIPE))
+                    self.assertEqual(keys.read(), b"REST\n")
 
     def test_the_first_screenful_is_out_before_the_wait_for_a_key(self):
         self.assertIsNone(first_screenful_problem([PROGRAM], self.folder))

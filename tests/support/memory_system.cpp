@@ -113,6 +113,9 @@ bool give_back_standard_input(size_t count) {
     return true;
 }
 
+// The system in memory sends no signals.
+void give_back_keys_on_ending_signal(const volatile long *) {}
+
 int read_terminal_key() {
     return platform::key_read_failed;
 }
