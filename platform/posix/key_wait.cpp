@@ -39,8 +39,12 @@
 namespace {
 
 // How long the rest of an escape sequence may take to arrive: far less
-// than a person can notice, far more than a terminal takes to send it.
+// than a person can notice, far more than a terminal takes to send it, so
+// that a lone Escape is dropped at once and a key typed after it acts.
 constexpr int sequence_time_limit_ms = 50;
+// Once the bytes show that a sequence, string or mouse report has begun,
+// its rest may take longer, as over a slow link or for a long answer.
+constexpr int shown_sequence_time_limit_ms = 1000;
 // How often a background job looks again whether it has come forward,
 // where an empty read does not stop it.
 constexpr int background_check_interval_ms = 100;
@@ -309,6 +313,10 @@ void install_signal_handlers() {
     key_waits_begun = 1;
 }
 
+// Where the terminal's bytes stand between two key reads: a key may be the
+// first byte of a UTF-8 character whose next bytes the next read takes.
+escape_sequence_state terminal_sequence;
+
 // What read_terminal_byte gives when no byte came within its time limit.
 constexpr int time_ran_out = -4;
 static_assert(time_ran_out != platform::keys_ended && time_ran_out != platform::key_read_failed &&
@@ -357,9 +365,12 @@ namespace os {
 int read_terminal_key() {
     install_signal_handlers();
     wanted_mode = key_mode;
-    escape_sequence_state sequence;
+    escape_sequence_state &sequence = terminal_sequence;
     for (;;) {
-        const int byte = read_terminal_byte(sequence_begun(sequence) ? sequence_time_limit_ms : -1);
+        const int time_limit_ms = !sequence_begun(sequence)  ? -1
+                                  : sequence_shown(sequence) ? shown_sequence_time_limit_ms
+                                                             : sequence_time_limit_ms;
+        const int byte = read_terminal_byte(time_limit_ms);
         if (byte == time_ran_out) {
             end_sequence(sequence);
             continue;
@@ -400,6 +411,7 @@ void give_back_keys_on_ending_signal(const volatile long *used) {
 
 void restore_terminal() {
     wait_resumed = 0;
+    terminal_sequence = escape_sequence_state();
     if (!key_waits_begun)
         return;
     ::restore_terminal();

@@ -14,6 +14,9 @@ struct chooser {
     const uint8_t *data;
     size_t size;
     size_t at = 0;
+    // Whether an 8-bit control may come as its raw byte: not where it would
+    // be the next byte of a UTF-8 character begun before.
+    bool raw_control_fits = true;
     unsigned byte() {
         return at < size ? data[at++] : 0;
     }
@@ -33,6 +36,45 @@ bool acts(unsigned char key) {
     return key == ' ' || key == 'q' || key == 'Q';
 }
 
+bool is_c1(unsigned char byte) {
+    return byte >= 0x80 && byte <= 0x9F;
+}
+
+// A byte of a key or string that stands for itself: never an 8-bit
+// control, which a terminal sends only as one.
+unsigned char plain_byte(chooser &c) {
+    const unsigned char byte = static_cast<unsigned char>(c.byte());
+    return is_c1(byte) ? static_cast<unsigned char>('q') : byte;
+}
+
+// Escape and second, or the 8-bit control that stands for them: its raw
+// byte or its UTF-8 form.
+std::string introducer(chooser &c, char second) {
+    const char control = static_cast<char>(second + 0x40);
+    switch (c.below(3)) {
+    case 0:
+        if (c.raw_control_fits)
+            return std::string(1, control);
+        [[fallthrough]];
+    case 1: return std::string("\xc2") + control;
+    default: return std::string(1, escape) + second;
+    }
+}
+
+// The string terminator, as ESC \, BEL, ST or ST in UTF-8; the raw byte
+// only where it is no UTF-8 character's next byte.
+std::string string_terminator(chooser &c, unsigned char last) {
+    switch (c.below(4)) {
+    case 0: return "\x07";
+    case 1:
+        if (last < 0x80)
+            return "\x9c";
+        [[fallthrough]];
+    case 2: return "\xc2\x9c";
+    default: return "\x1b\\";
+    }
+}
+
 // One key as a terminal sends it, and the key that acts, if any.
 struct sent_key {
     std::string bytes;
@@ -44,9 +86,31 @@ std::string parameters(chooser &c) {
     std::string bytes;
     for (unsigned n = c.below(5); n != 0; --n)
         bytes += static_cast<char>(0x30 + c.below(0x10)); // 0-9 : ; < = > ?
-    for (unsigned n = c.below(3) == 0 ? c.below(3) : 0; n != 0; --n)
-        bytes += static_cast<char>(0x20 + c.below(0x10)); // intermediates, space among them
+    for (unsigned n = c.below(3) == 0 ? c.below(3) : 0; n != 0; --n) {
+        char intermediate = static_cast<char>(0x20 + c.below(0x10)); // space among them
+        // A $ behind a digit ends rxvt's shifted keys.
+        if (intermediate == '$' && !bytes.empty() && bytes.back() >= '0' && bytes.back() <= '9')
+            intermediate = '#';
+        bytes += intermediate;
+    }
     return bytes;
+}
+
+// A mouse report's field: in the raw form one byte, never one that would
+// begin a UTF-8 field of two; in the UTF-8 form a value from 80h on takes
+// two bytes.
+std::string mouse_field(chooser &c, bool utf8) {
+    if (!utf8) {
+        unsigned char byte = c.below(2) == 0 ? static_cast<unsigned char>(c.in(" !qQ"))
+                                             : static_cast<unsigned char>(c.byte());
+        if (byte >= 0xC2 && byte <= 0xDF)
+            byte = static_cast<unsigned char>(byte - 0x40);
+        return std::string(1, static_cast<char>(byte));
+    }
+    const unsigned value = 0x20 + c.below(2) * c.byte() * 4 + c.below(0x60);
+    if (value < 0x80)
+        return std::string(1, static_cast<char>(value));
+    return {static_cast<char>(0xC0 | value >> 6), static_cast<char>(0x80 | (value & 0x3F))};
 }
 
 char final_byte(chooser &c) {
@@ -59,37 +123,41 @@ std::string number(chooser &c) {
 
 // A sequence that Alt may precede: CSI, SS3 or a mouse report.
 std::string sequence(chooser &c) {
-    switch (c.below(5)) {
+    switch (c.below(6)) {
     case 0: {
-        std::string bytes = "\x1b[" + parameters(c);
-        const char final = final_byte(c);
-        bytes += final;
+        const std::string csi = introducer(c, '[');
+        const std::string rest = parameters(c) + final_byte(c);
+        std::string bytes = csi + rest;
         // CSI M with nothing between is a mouse report: its raw bytes follow.
-        if (bytes == "\x1b[M")
+        if (rest == "M")
             for (int n = 0; n < 3; ++n)
-                bytes += static_cast<char>(c.byte());
+                bytes += mouse_field(c, false);
         return bytes;
     }
-    case 1: return "\x1bO" + parameters(c) + final_byte(c);
+    case 1: return introducer(c, 'O') + parameters(c) + final_byte(c);
     case 2: { // the first mouse form: button, column and row, each plus 32
-        std::string bytes = "\x1b[M";
+        const bool utf8 = c.below(2) == 0;
+        std::string bytes = introducer(c, '[') + "M";
         for (int n = 0; n < 3; ++n)
-            bytes += c.below(2) == 0 ? c.in(" !qQ") : static_cast<char>(c.byte());
+            bytes += mouse_field(c, utf8);
         return bytes;
     }
     case 3: // SGR: press M, release m
-        return "\x1b[<" + std::to_string(c.below(100)) + ";" + number(c) + ";" + number(c) +
-               (c.below(2) == 0 ? "M" : "m");
+        return introducer(c, '[') + "<" + std::to_string(c.below(100)) + ";" + number(c) + ";" +
+               number(c) + (c.below(2) == 0 ? "M" : "m");
+    case 4: // rxvt's shifted editing keys
+        return introducer(c, '[') + std::to_string(c.below(9)) + "$";
     default: // urxvt
-        return "\x1b[" + std::to_string(32 + c.below(64)) + ";" + number(c) + ";" + number(c) + "M";
+        return introducer(c, '[') + std::to_string(32 + c.below(64)) + ";" + number(c) + ";" +
+               number(c) + "M";
     }
 }
 
 std::string control_string(chooser &c) {
-    std::string bytes = "\x1b";
-    bytes += c.in("P]_^X");
+    std::string bytes = introducer(c, c.in("P]_^X"));
+    unsigned char last = static_cast<unsigned char>(bytes.back());
     for (unsigned n = c.below(12); n != 0; --n) {
-        unsigned char byte = static_cast<unsigned char>(c.byte());
+        unsigned char byte = plain_byte(c);
         if (byte == 0x07)
             byte = 'q';
         if (byte == static_cast<unsigned char>(escape)) {
@@ -97,13 +165,13 @@ std::string control_string(chooser &c) {
             // Escape follows it.
             bytes += escape;
             do
-                byte = static_cast<unsigned char>(c.byte());
+                byte = plain_byte(c);
             while (byte == '\\' || byte == static_cast<unsigned char>(escape));
         }
         bytes += static_cast<char>(byte);
+        last = byte;
     }
-    bytes += c.below(2) == 0 ? "\x1b\\" : "\x07";
-    return bytes;
+    return bytes + string_terminator(c, last);
 }
 
 sent_key next_key(chooser &c) {
@@ -112,8 +180,8 @@ sent_key next_key(chooser &c) {
     case 0:
     case 1:
     case 2: { // a plain key, often one that acts
-        unsigned char byte = static_cast<unsigned char>(
-            c.below(2) == 0 ? static_cast<unsigned char>(c.in(" qQx\r\x03")) : c.byte());
+        unsigned char byte =
+            c.below(2) == 0 ? static_cast<unsigned char>(c.in(" qQx\r\x03")) : plain_byte(c);
         if (byte == static_cast<unsigned char>(escape))
             byte = ' ';
         key.bytes = static_cast<char>(byte);
@@ -123,8 +191,8 @@ sent_key next_key(chooser &c) {
     }
     case 3: key.bytes = sequence(c); return key;
     case 4: { // Alt with a key: any byte that begins nothing
-        unsigned char byte = static_cast<unsigned char>(
-            c.below(2) == 0 ? static_cast<unsigned char>(c.in(" qQa")) : c.byte());
+        unsigned char byte =
+            c.below(2) == 0 ? static_cast<unsigned char>(c.in(" qQa")) : plain_byte(c);
         const std::string begins("[OP]_^X\x1b");
         if (begins.find(static_cast<char>(byte)) != std::string::npos)
             byte = 'q';
@@ -159,8 +227,11 @@ terminal_keys_outcome check_terminal_keys(const uint8_t *data, size_t size) {
         if (sequence_begun(state))
             end_sequence(state);
     };
+    unsigned char last_sent = 0;
     while (c.more()) {
+        c.raw_control_fits = last_sent < 0x80;
         const sent_key key = next_key(c);
+        last_sent = static_cast<unsigned char>(key.bytes.back());
         outcome.sent += key.bytes;
         outcome.reference += key.acting;
         for (const char byte : key.bytes) {
