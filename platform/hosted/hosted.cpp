@@ -25,8 +25,8 @@ constexpr size_t key_buffer_size = 4096;
 
 // The two blocks that reads of the input fill in turn.
 struct input_state {
-    int turn = 0;           // the block that the last read filled
-    bool may_block = false; // a read may wait for a writer (a pipe)
+    int turn = 0; // the block that the last read filled
+    os::input_reads reads;
 };
 
 // Where the keys come from, and those read ahead from a disk file that were
@@ -110,7 +110,7 @@ namespace platform {
 
 opened::value open_input(const char *name) {
     output_queue::start(os::prepare_output_pipe(output_queue::largest_write_size));
-    return os::open_input(name, &input.may_block);
+    return os::open_input(name, &input.reads);
 }
 
 long read_input(const char **block) {
@@ -118,11 +118,15 @@ long read_input(const char **block) {
     char *const next = input_blocks[input.turn];
     // The queue may still point into the block that this read overwrites;
     // and if the read may wait, the screen shows all written before it, and
-    // the terminal is out of key mode, so that Ctrl-C can end the wait.
-    if (input.may_block)
+    // the terminal is out of key mode, so that Ctrl-C can end the wait. A
+    // read of what is typed on the terminal of the keys has the user's own
+    // settings for it; the next prompt takes them again.
+    if (input.reads.from_key_terminal)
+        os::restore_terminal();
+    else if (input.reads.may_block)
         os::leave_key_mode();
-    if (!(input.may_block ? output_queue::write_all()
-                          : output_queue::release(next, input_block_size)))
+    if (!(input.reads.may_block ? output_queue::write_all()
+                                : output_queue::release(next, input_block_size)))
         return -1;
     *block = next;
     return os::read_input(next, input_block_size);

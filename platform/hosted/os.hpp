@@ -10,10 +10,18 @@
 
 namespace os {
 
-// Opens the input file read-only, as platform::open_input says.
-// *reads_may_block is set when a read may wait for a writer (a pipe, a
-// terminal), not when the file is on a disk.
-platform::opened::value open_input(const char *name, bool *reads_may_block);
+// What reads of the input may do: wait for a writer (a pipe, a terminal),
+// which a file on a disk never does; and take what is typed on the
+// terminal that gives the keys, which then has the user's own settings
+// for them (line editing, echo, Ctrl-D for the end).
+struct input_reads {
+    bool may_block = false;
+    bool from_key_terminal = false;
+};
+
+// Opens the input file read-only, as platform::open_input says, and tells
+// what its reads may do.
+platform::opened::value open_input(const char *name, input_reads *reads);
 
 // Reads up to size bytes of the input. Returns the count, 0 at its end, or
 // -1 on an error.

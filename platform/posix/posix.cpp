@@ -4,6 +4,8 @@
 //   open, fstat, read, close, fcntl  the input, kept off descriptors 0 to 2
 //   isatty, tcgetattr, fstat,        what standard input is
 //   getsockopt SO_TYPE
+//   isatty, stat, tcgetsid, getsid   whether the input is the terminal that
+//                                    gives the keys
 //   writev, fstat                    standard output, and whether it is a
 //                                    character device
 //   fcntl F_GETPIPE_SZ, F_SETPIPE_SZ a larger pipe on standard output (Linux)
@@ -66,11 +68,24 @@ bool is_same_file(const struct stat &input, const struct stat &output) {
            input.st_ino == output.st_ino;
 }
 
+// Whether the input, a character device, is the terminal on standard
+// input: the same device, or /dev/tty where standard input is the
+// controlling terminal (a descriptor of /dev/tty tells only that node).
+bool is_key_terminal(int descriptor, const struct stat &input) {
+    struct stat keys, controlling;
+    if (!isatty(descriptor) || !isatty(STDIN_FILENO) || fstat(STDIN_FILENO, &keys) != 0)
+        return false;
+    if (S_ISCHR(keys.st_mode) && keys.st_rdev == input.st_rdev)
+        return true;
+    return stat("/dev/tty", &controlling) == 0 && controlling.st_rdev == input.st_rdev &&
+           tcgetsid(STDIN_FILENO) == getsid(0);
+}
+
 } // namespace
 
 namespace os {
 
-platform::opened::value open_input(const char *name, bool *reads_may_block) {
+platform::opened::value open_input(const char *name, input_reads *reads) {
     int descriptor;
     do
         descriptor = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
@@ -94,7 +109,8 @@ platform::opened::value open_input(const char *name, bool *reads_may_block) {
         return platform::opened::is_standard_output;
     }
     input_descriptor = descriptor;
-    *reads_may_block = !S_ISREG(status.st_mode);
+    reads->may_block = !S_ISREG(status.st_mode);
+    reads->from_key_terminal = S_ISCHR(status.st_mode) && is_key_terminal(descriptor, status);
     return platform::opened::yes;
 }
 

@@ -268,7 +268,7 @@ long read_file(HANDLE file, char *buffer, size_t size) {
 
 namespace os {
 
-platform::opened::value open_input(const char *name, bool *reads_may_block) {
+platform::opened::value open_input(const char *name, input_reads *reads) {
     // The words are UTF-8 (see main); the name goes back to UTF-16, so that
     // any name that Windows can hold opens.
     static wchar_t wide_name[longest_command_line];
@@ -306,7 +306,7 @@ platform::opened::value open_input(const char *name, bool *reads_may_block) {
         input_file = INVALID_HANDLE_VALUE;
         return platform::opened::is_standard_output;
     }
-    *reads_may_block = GetFileType(input_file) != FILE_TYPE_DISK;
+    reads->may_block = GetFileType(input_file) != FILE_TYPE_DISK;
     return platform::opened::yes;
 }
 

@@ -57,13 +57,13 @@ std::string keys_left() {
 
 namespace os {
 
-platform::opened::value open_input(const char *, bool *reads_may_block) {
+platform::opened::value open_input(const char *, input_reads *reads) {
     if (!current.file_exists)
         return platform::opened::no;
     if (current.file_is_output)
         return platform::opened::is_standard_output;
     open_now = true;
-    *reads_may_block = current.reads_may_block;
+    reads->may_block = current.reads_may_block;
     return platform::opened::yes;
 }
 

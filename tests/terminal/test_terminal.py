@@ -23,6 +23,9 @@ PROGRAM = None
 # Only a failure waits this long: every wait ends as soon as what it waits
 # for is there.
 TIME_LIMIT = 60
+# A pause inside a sequence: six times what a lone Escape may take, a third
+# of what the rest of a sequence may.
+LATE_REST_PAUSE = 0.3
 FOREGROUND_JOB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "foreground_job.py")
 
 
@@ -52,10 +55,11 @@ class Session:
 
     def __init__(self, line_count, words=(), before_start=b"", background=False,
                  before_start_settings=None, ignore=(), orphaned=False, input_fifo=False,
-                 output_file=False):
+                 output_file=False, input_name=None):
         """With input_fifo the input is a FIFO, held open by the test
         (self.writer), that holds the lines; with output_file standard
-        output is the file self.output_path instead of the terminal."""
+        output is the file self.output_path instead of the terminal; with
+        input_name the program pages that file instead of the lines."""
         self.folder = tempfile.TemporaryDirectory()
         path = os.path.join(self.folder.name, "input.txt")
         text = b"".join(b"line %d\n" % n for n in range(1, line_count + 1))
@@ -84,7 +88,7 @@ class Session:
             [sys.executable, FOREGROUND_JOB] + (["--background"] if background else []) +
             (["--orphaned"] if orphaned else []) +
             [word for number in ignore for word in ("--ignore", str(int(number)))] +
-            [str(report_write), PROGRAM, path] + list(words),
+            [str(report_write), PROGRAM, input_name or path] + list(words),
             stdin=self.slave, stdout=out if output_file else self.slave,
             stderr=self.slave, pass_fds=(report_write,), preexec_fn=no_core_files)
         os.close(report_write)
@@ -349,46 +353,119 @@ class TerminalTest(unittest.TestCase):
                 self.assertEqual(s.settings(), s.settings_before)
 
     def test_escape_sequences_are_dropped_whole(self):
-        # Each is written in one write, as a terminal sends a key. The space
-        # that follows goes once the program has taken the key's bytes and
-        # waits for the next key without a time limit, so that a lone Escape
-        # has been dropped by its time limit, not by the space.
-        for name, sequence, quits in [
-            ("F2", b"\x1bOQ", False),
-            ("Shift-F2", b"\x1b[1;2Q", False),
-            ("keypad 1 in application mode", b"\x1bOq", False),
-            ("PgDn", b"\x1b[6~", False),
-            ("Alt-q", b"\x1bq", False),
-            ("Alt-Q", b"\x1bQ", False),
-            ("Alt-space", b"\x1b ", False),
-            ("a sequence with a space among its intermediates", b"\x1b[0 q", False),
-            ("two keys in one write", b"\x1b[A\x1bOQ", False),
-            ("a lone Escape", b"\x1b", False),
-            ("a q behind a key", b"\x1bOQq", True),
-            ("Alt with keypad End in application mode", b"\x1b\x1bOq", False),
-            ("Alt-Up", b"\x1b\x1b[A", False),
-            ("a terminal's answer to a settings query", b'\x1bP1$r0"q\x1b\\', False),
-            ("a window title report", b"\x1b]lquit\x1b\\", False),
+        # Each is written in one write, as a terminal sends a key. Where the
+        # key does nothing, the space that follows goes once the program has
+        # taken the key's bytes and waits for the next key without a time
+        # limit, so that a lone Escape has been dropped by its time limit,
+        # not by the space. Where a key behind it acts, it is in the write.
+        for name, sequence, acts in [
+            ("F2", b"\x1bOQ", None),
+            ("Shift-F2", b"\x1b[1;2Q", None),
+            ("keypad 1 in application mode", b"\x1bOq", None),
+            ("PgDn", b"\x1b[6~", None),
+            ("Alt-q", b"\x1bq", None),
+            ("Alt-Q", b"\x1bQ", None),
+            ("Alt-space", b"\x1b ", None),
+            ("a sequence with a space among its intermediates", b"\x1b[0 q", None),
+            ("two keys in one write", b"\x1b[A\x1bOQ", None),
+            ("a lone Escape", b"\x1b", None),
+            ("a q behind a key", b"\x1bOQq", "quits"),
+            ("Alt with keypad End in application mode", b"\x1b\x1bOq", None),
+            ("Alt-Up", b"\x1b\x1b[A", None),
+            ("a terminal's answer to a settings query", b'\x1bP1$r0"q\x1b\\', None),
+            ("a window title report", b"\x1b]lquit\x1b\\", None),
+            # 8-bit controls, raw and in UTF-8.
+            ("F2 as 8-bit SS3", b"\x8fQ", None),
+            ("keypad 1 as 8-bit SS3", b"\x8fq", None),
+            ("Ctrl-F2 as 8-bit CSI", b"\x9b1;5Q", None),
+            ("an answer as 8-bit DCS up to ST", b"\x90" b"1$r0 q\x9c", None),
+            ("a title as 8-bit OSC up to BEL", b"\x9d" b"0;q\x07", None),
+            ("F2 as SS3 in UTF-8", b"\xc2\x8fQ", None),
+            ("a CSI in UTF-8 with an intermediate space", b"\xc2\x9b2 q", None),
+            ("I with diaeresis, then q", b"\xc3\x8fq", "quits"),
+            ("e with caron, then q", b"\xc4\x9bq", "quits"),
+            # rxvt's Shift+Delete and Shift+Home end in $.
+            ("Shift+Delete of rxvt, a space typed ahead behind it", b"\x1b[3$ ", "pages"),
+            ("Shift+Home of rxvt, a q typed ahead behind it", b"\x1b[7$q", "quits"),
+            # A click at column 100, row 49 in the UTF-8 mouse form.
+            ("a UTF-8 mouse report", b"\x1b[M \xc2\x84Q", None),
         ]:
             with self.subTest(key=name):
                 s = self.session(45)
                 self.at_prompt(s)
-                if quits:
+                if acts == "quits":
                     s.type(sequence)
                     self.assertEqual(s.wait(), 0)
                     self.assertEqual(s.output, lines(1, 19) + PROMPT)
                     continue
-                wait_without_limit = self.key_wait_without_limit(s)
-                reads_before = s.reads_made()
-                s.type(sequence)
-                self.wait_until_taken(s, wait_without_limit, reads_before, len(sequence))
-                # A key that paged or quit shows in the bytes at the end.
-                s.type(b" ")
+                if acts == "pages":
+                    s.type(sequence)
+                else:
+                    wait_without_limit = self.key_wait_without_limit(s)
+                    reads_before = s.reads_made()
+                    s.type(sequence)
+                    self.wait_until_taken(s, wait_without_limit, reads_before, len(sequence))
+                    # A key that paged or quit shows in the bytes at the end.
+                    s.type(b" ")
                 self.at_prompt(s, lines(20, 39) + PROMPT)
                 s.type(b"q")
                 self.assertEqual(s.wait(), 0)
                 self.assertEqual(s.output, lines(1, 19) + PROMPT + ERASE + lines(20, 39) + PROMPT)
                 self.assertEqual(s.settings(), s.settings_before)
+
+    def test_the_rest_of_a_sequence_may_come_late(self):
+        # A terminal's answer, a mouse report or a key's sequence split by a
+        # slow link: once the first part shows what it is, the rest is
+        # taken as part of it after a pause far over a lone Escape's 50 ms.
+        for name, first, rest in [
+            ("a settings answer", b"\x1bP1$r2", b" q\x1b\\"),
+            ("a mouse report", b"\x1b[M", b" qq"),
+            ("a key's sequence", b"\x1b[1;5", b"Q"),
+            ("an 8-bit CSI", b"\x9b", b"1Q"),
+        ]:
+            with self.subTest(name):
+                s = self.session(45)
+                self.at_prompt(s)
+                reads_before = s.reads_made()
+                s.type(first)
+                deadline = time.monotonic() + TIME_LIMIT
+                while s.reads_made() < reads_before + len(first):
+                    self.assertLess(time.monotonic(), deadline, "the first part was not taken")
+                    time.sleep(0.001)
+                # The pause is what the case is about: longer than a lone
+                # Escape may take, shorter than a sequence's rest may.
+                time.sleep(LATE_REST_PAUSE)
+                s.type(rest)
+                s.type(b" ")
+                self.at_prompt(s, lines(20, 39) + PROMPT)
+                s.type(b"q")
+                self.assertEqual(s.wait(), 0)
+                self.assertEqual(s.output, lines(1, 19) + PROMPT + ERASE + lines(20, 39) + PROMPT)
+
+    def test_the_terminal_as_the_file_is_read_with_the_users_settings(self):
+        # What is typed is the file: read with line editing and echo, and
+        # ended by Ctrl-D, while the prompt takes single keys.
+        for name in ["/dev/tty", "/dev/stdin"]:
+            with self.subTest(name):
+                s = self.session(0, words=["5"], input_name=name)
+                s.type(b"one\ntwo\nthree\nfour\n")
+                self.at_prompt(s, b"three\r\n" + PROMPT)
+                s.type(b" ")
+                s.read_until(ERASE + b"four\r\n")
+                deadline = time.monotonic() + TIME_LIMIT
+                while s.settings() != s.settings_before:
+                    self.assertLess(time.monotonic(), deadline,
+                                    "the file is read without the user's settings")
+                    time.sleep(0.01)
+                s.type(b"fiv\x7fve\n")
+                s.read_until(b"five\r\n")
+                s.type(b"\x04")
+                self.assertEqual(s.wait(), 0)
+                self.assertEqual(s.settings(), s.settings_before)
+                # Typed text is echoed where the file is read, and comes out
+                # once more as the file's text; the prompt's key is not.
+                self.assertTrue(s.output.endswith(ERASE + b"four\r\nfiv\b \bve\r\nfive\r\n"),
+                                s.output[-120:])
 
     def test_a_signal_that_ends_the_program_restores_the_settings(self):
         # Every kind of ending signal: those a user or a shell sends, those
