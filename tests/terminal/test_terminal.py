@@ -407,11 +407,17 @@ class TerminalTest(unittest.TestCase):
                     self.wait_until_taken(s, wait_without_limit, reads_before, len(sequence))
                     # A key that paged or quit shows in the bytes at the end.
                     s.type(b" ")
-                self.at_prompt(s, lines(20, 39) + PROMPT)
-                s.type(b"q")
-                self.assertEqual(s.wait(), 0)
-                self.assertEqual(s.output, lines(1, 19) + PROMPT + ERASE + lines(20, 39) + PROMPT)
-                self.assertEqual(s.settings(), s.settings_before)
+                self.paged_once_then_quit(s)
+
+    def paged_once_then_quit(self, s):
+        """After the keys sent at the first prompt, the second screenful and
+        its prompt are shown, and no more: q ends the run there, with the
+        settings as they were."""
+        self.at_prompt(s, lines(20, 39) + PROMPT)
+        s.type(b"q")
+        self.assertEqual(s.wait(), 0)
+        self.assertEqual(s.output, lines(1, 19) + PROMPT + ERASE + lines(20, 39) + PROMPT)
+        self.assertEqual(s.settings(), s.settings_before)
 
     def test_the_rest_of_a_sequence_may_come_late(self):
         # A terminal's answer, a mouse report or a key's sequence split by a
@@ -437,10 +443,7 @@ class TerminalTest(unittest.TestCase):
                 time.sleep(LATE_REST_PAUSE)
                 s.type(rest)
                 s.type(b" ")
-                self.at_prompt(s, lines(20, 39) + PROMPT)
-                s.type(b"q")
-                self.assertEqual(s.wait(), 0)
-                self.assertEqual(s.output, lines(1, 19) + PROMPT + ERASE + lines(20, 39) + PROMPT)
+                self.paged_once_then_quit(s)
 
     def test_the_terminal_as_the_file_is_read_with_the_users_settings(self):
         # What is typed is the file: read with line editing and echo, and
