@@ -55,14 +55,17 @@ class Session:
 
     def __init__(self, line_count, words=(), before_start=b"", background=False,
                  before_start_settings=None, ignore=(), orphaned=False, input_fifo=False,
-                 output_file=False, input_name=None):
+                 output_file=False, input_name=None, text=None, output_pipe=False):
         """With input_fifo the input is a FIFO, held open by the test
         (self.writer), that holds the lines; with output_file standard
-        output is the file self.output_path instead of the terminal; with
-        input_name the program pages that file instead of the lines."""
+        output is the file self.output_path instead of the terminal, and
+        with output_pipe a pipe that the test never reads; with input_name
+        the program pages that file instead of the lines, and with text
+        those bytes instead of them."""
         self.folder = tempfile.TemporaryDirectory()
         path = os.path.join(self.folder.name, "input.txt")
-        text = b"".join(b"line %d\n" % n for n in range(1, line_count + 1))
+        if text is None:
+            text = b"".join(b"line %d\n" % n for n in range(1, line_count + 1))
         self.writer = None
         if input_fifo:
             os.mkfifo(path)
@@ -84,15 +87,20 @@ class Session:
             os.write(self.master, before_start)
         report_read, report_write = os.pipe()
         out = open(self.output_path, "wb") if output_file else None
+        self.undrained = None
+        if output_pipe:
+            self.undrained, out = os.pipe()
         self.job = subprocess.Popen(
             [sys.executable, FOREGROUND_JOB] + (["--background"] if background else []) +
             (["--orphaned"] if orphaned else []) +
             [word for number in ignore for word in ("--ignore", str(int(number)))] +
             [str(report_write), PROGRAM, input_name or path] + list(words),
-            stdin=self.slave, stdout=out if output_file else self.slave,
+            stdin=self.slave, stdout=out if out is not None else self.slave,
             stderr=self.slave, pass_fds=(report_write,), preexec_fn=no_core_files)
         os.close(report_write)
-        if out is not None:
+        if output_pipe:
+            os.close(out)
+        elif out is not None:
             out.close()
         if input_fifo:
             os.close(self.fifo_holder)
@@ -200,7 +208,7 @@ class Session:
             self.job.kill()
         self.job.wait(timeout=TIME_LIMIT)
         self.close_writer()
-        for descriptor in (self.report, self.master, self.slave):
+        for descriptor in (self.report, self.master, self.slave, self.undrained):
             if descriptor is not None:
                 os.close(descriptor)
         self.folder.cleanup()
@@ -582,6 +590,27 @@ class TerminalTest(unittest.TestCase):
         while s.settings()[3] & (termios.ECHO | termios.ISIG) != termios.ISIG:
             self.assertLess(time.monotonic(), deadline, "the text's mode never began")
             time.sleep(0.01)
+
+    def test_ctrl_c_typed_while_a_long_screenful_is_written_ends_the_program(self):
+        # After the first prompt's space, a screenful of 16 MB that the
+        # output cannot take at once: Ctrl-C typed meanwhile ends the
+        # program by SIGINT, with the settings back. Where standard output
+        # is a pipe, nothing but the text's own write leaves key mode.
+        size = 32766
+        text = b"x\n" * (size - 1) + (b"y" * 508 + b"\n") * size
+        for where in ["the terminal", "a pipe"]:
+            with self.subTest(output=where):
+                s = self.session(0, words=[str(size + 1)], text=text,
+                                 output_pipe=where == "a pipe")
+                if where == "a pipe":
+                    self.wait_for_key_mode(s)
+                else:
+                    self.at_prompt(s)
+                s.type(b" ")
+                self.wait_for_text_mode(s)
+                s.type(b"\x03")
+                self.assertEqual(s.wait(), -signal.SIGINT)
+                self.assertEqual(s.settings(), s.settings_before)
 
     def test_keys_typed_while_the_text_is_written(self):
         # The input is a FIFO whose writer stalls after line 30, so the text

@@ -175,13 +175,26 @@ class WindowConsoleTest(unittest.TestCase):
                 # (Windows gives STATUS_CONTROL_C_EXIT).
                 ("Ctrl-C while the text is written", 33000, 400, "break",
                  ["lines.txt", "32767"], None),
+                # Typed as a key while the second screenful is written:
+                # the first is chunks that show nothing (a zero byte hides
+                # their line), so that its prompt comes at once.
+                ("Ctrl-C typed while the text after a prompt is written", None, 400,
+                 "typed-break", ["lines.txt", "32767"], None),
             ]:
                 with self.subTest(name):
-                    report = self.probe(line_count, keys, words, line_width)
+                    text = None
+                    if line_count is None:
+                        text = b"\0\r\n" * 32765 + b"".join(
+                            (b"line %d" % n).ljust(line_width - 2, b".") + b"\r\n"
+                            for n in range(1, 32767))
+                    report = self.probe(line_count or 0, keys, words, line_width, text)
                     self.assertNotIn("no_end", report, "the program did not end")
                     if "^C" in keys:
                         self.assertTrue(report.get("second", "").startswith(PROMPT_TEXT),
                                         "Ctrl-C at the prompt ended the display")
+                    if keys == "typed-break":
+                        self.assertEqual(report["text_input"], report["before"].split()[1],
+                                         "the text was written with the keys' input mode")
                     if status is None:
                         self.assertEqual(report["text_seen"], "1", "no text was shown")
                         self.assertEqual(report["prompt_shown"], "0", "the text ran to the prompt")

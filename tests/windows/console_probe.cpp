@@ -8,7 +8,11 @@
 // where the first one stood and the second prompt's row. KEYS "break"
 // instead waits for the program's first text on the console, sends a Ctrl-C
 // event to the console while the program writes, and after the program's
-// end writes whether a prompt was shown. Then it writes the program's exit
+// end writes whether a prompt was shown. KEYS "typed-break" waits for the
+// first prompt, types a space, and once text follows it types Ctrl-C as a
+// key, as a user does while the next screenful is written, writing the
+// console's input mode at that moment; after the end it writes whether a
+// prompt was shown again. Then it writes the program's exit
 // status, the row the cursor stands in, the row that holds the open-failure
 // message (in UTF-8) if there is one, and the console's modes and
 // attributes before and after the run. Every wait has a time limit. The
@@ -170,7 +174,22 @@ int wmain(int argc, wchar_t **argv) {
         return 2;
     }
     const bool sends_break = strcmp(keys, "break") == 0;
-    if (sends_break) {
+    const bool types_break = strcmp(keys, "typed-break") == 0;
+    if (types_break) {
+        // The space erases the prompt; the text behind it follows.
+        const SHORT first = wait_for_row(prompt_text, 0);
+        type_key(' ');
+        fprintf(report, "text_seen %d\n", first >= 0 && wait_for_row(line_text, 0) >= 0);
+        // wine's console turns a typed Ctrl-C into its event whatever the
+        // input mode: the mode the text is written in tells whether a
+        // Windows console would.
+        DWORD input_mode = 0;
+        GetConsoleMode(keyboard, &input_mode);
+        fprintf(report, "text_input %lx\n", input_mode);
+        // The key's Ctrl-C event reaches this program too.
+        SetConsoleCtrlHandler(nullptr, TRUE);
+        type_key(3);
+    } else if (sends_break) {
         // The event reaches the programs attached to the console when it is
         // sent, not this one: so only once the program shows that it runs.
         SetConsoleCtrlHandler(nullptr, TRUE);
@@ -199,7 +218,7 @@ int wmain(int argc, wchar_t **argv) {
         fprintf(report, "no_end 1\n");
     }
     GetExitCodeProcess(child.hProcess, &status);
-    if (sends_break)
+    if (sends_break || types_break)
         fprintf(report, "prompt_shown %d\n", find_row(prompt_text, 0) >= 0);
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (GetConsoleScreenBufferInfo(screen, &info))
