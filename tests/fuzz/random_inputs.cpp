@@ -57,6 +57,29 @@ std::string crowded_input(std::mt19937 &random) {
     return input;
 }
 
+// A file read in blocks of 8 KiB, of long spans of text (which the output
+// queue takes where they lie, and of which a read of the next block holds
+// a front of under a page over) between short ones (which it copies into
+// its ring): the copies wrap the ring while a front is held over.
+std::string held_over_input(std::mt19937 &random) {
+    auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+    std::string input;
+    input += static_cast<char>(2 | below(8) << 5); // numlines, and a write pattern
+    input += "\x05"
+             "32767";
+    input += static_cast<char>(1 | below(4) << 4); // one block size, and a pipe
+    input += '\xff';                               // 8 KiB
+    input += std::string("\x00\x00", 2);           // no keys
+    while (input.size() < 600000) {
+        input += std::string(600 + below(400), 'a' + static_cast<char>(below(26))) + '\n';
+        // A zero byte ends a span: what follows it in the line is hidden.
+        for (unsigned n = below(4); n != 0; --n)
+            input +=
+                std::string(below(500), 'A' + static_cast<char>(below(26))) + '\0' + "hidden\n";
+    }
+    return input;
+}
+
 // An input in the layout check_input reads, shaped to reach the interesting
 // places: short screenfuls, long lines, zero bytes, odd block sizes.
 std::string random_input(std::mt19937 &random) {
@@ -148,7 +171,9 @@ int main(int argc, char **argv) {
     }
     std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
     for (unsigned long n = 0; n < count; ++n)
-        check(n % 500 == 499 ? crowded_input(random) : random_input(random));
+        check(n % 500 == 499   ? crowded_input(random)
+              : n % 500 == 249 ? held_over_input(random)
+                               : random_input(random));
     std::printf("differential: %zu files and %lu random inputs, no difference\n", files.size(),
                 count);
     return 0;
