@@ -119,11 +119,17 @@ def build_cases():
                       open_failure(b"a-name-far-longer-than-eight.text"), 1,
                       why_not_dos="the name does not fit 8.3"))
     not_dos_names = "DOS file names are 8.3 and plain ASCII"
-    cases.append(case("a missing name outside ASCII is named as typed", ["файл ж.txt"],
-                      open_failure("файл ж.txt".encode()), 1, why_not_dos=not_dos_names))
-    cases.append(case("a name outside ASCII opens", ["ж-жж.txt"],
-                      paged(numbered_lines(30), 20, b" "), 0, file=b"".join(numbered_lines(30)),
-                      keys=b" rest", file_name="ж-жж.txt", why_not_dos=not_dos_names, keys_used=1))
+    # Cyrillic takes two UTF-8 bytes a letter, as do the Latin-1 letters
+    # that most users' names hold (U+0080 to U+00FF, each one unit).
+    for letters, missing, present in [("Cyrillic", "файл ж.txt", "ж-жж.txt"),
+                                      ("Latin-1", "Übersicht.txt", "café.txt")]:
+        cases.append(case("a missing name outside ASCII is named as typed (%s)" % letters,
+                          [missing], open_failure(missing.encode()), 1,
+                          why_not_dos=not_dos_names))
+        cases.append(case("a name outside ASCII opens (%s)" % letters, [present],
+                          paged(numbered_lines(30), 20, b" "), 0,
+                          file=b"".join(numbered_lines(30)), keys=b" rest", file_name=present,
+                          why_not_dos=not_dos_names, keys_used=1))
     cases.append(case("a file that standard output appends to is not paged into itself", [INPUT],
                       b"", 1, file=b"".join(numbered_lines(30)), keys=b" ", stdout="the file"))
     cases.append(case("a directory cannot be opened", ["."],
