@@ -121,11 +121,18 @@ bool append(uint16_t *units, size_t room, size_t *length, const uint16_t *text) 
     return true;
 }
 
+// MAX_PATH, the zero included.
+constexpr size_t classic_path_units = 260;
+
 bool is_letter(uint16_t unit) {
     return (unit >= 'A' && unit <= 'Z') || (unit >= 'a' && unit <= 'z');
 }
 
 } // namespace
+
+bool needs_long_path_form(size_t full_length) {
+    return full_length >= classic_path_units;
+}
 
 long long_path_form(const uint16_t *full_name, uint16_t *units, size_t room) {
     static const uint16_t long_prefix[] = {backslash, backslash, '?', backslash, 0};

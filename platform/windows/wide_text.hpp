@@ -24,6 +24,11 @@ long utf8_from_utf16(const uint16_t *units, size_t count, char *bytes, size_t ro
 // they do not fit.
 long utf16_from_utf8(const char *bytes, uint16_t *units, size_t room);
 
+// Whether a full name of full_length units (as GetFullPathNameW counts
+// them, without the zero behind) opens only in its long-path form, where
+// long paths are off: a name and its zero must fit MAX_PATH units.
+bool needs_long_path_form(size_t full_length);
+
 // Writes the long-path form of the zero-terminated full name (as
 // GetFullPathNameW gives it) to units, which has room for room units,
 // followed by a zero unit: \\?\C:\... for a drive's name, \\?\UNC\server\...

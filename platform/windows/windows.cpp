@@ -282,7 +282,7 @@ platform::opened::value open_input(const char *name, input_reads *reads) {
     // \\?\, which the system then takes as it stands.
     const wchar_t *opened_name = wide_name;
     const DWORD full_length = GetFullPathNameW(wide_name, longest_command_line, full_name, nullptr);
-    if (full_length >= MAX_PATH && full_length < longest_command_line &&
+    if (needs_long_path_form(full_length) && full_length < longest_command_line &&
         long_path_form(reinterpret_cast<const uint16_t *>(full_name),
                        reinterpret_cast<uint16_t *>(long_name), longest_command_line) >= 0)
         opened_name = long_name;

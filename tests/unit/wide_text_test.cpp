@@ -111,6 +111,10 @@ TEST(WideText, LongNamesTakeTheLongPathForm) {
     for (const auto &c : cases)
         EXPECT_EQ(long_form_of(c.full_name), c.long_form) << c.what;
     EXPECT_EQ(long_form_of("C:\\a.txt", 12), "<none>") << "no room for the zero behind it";
+    // MAX_PATH units hold a name of 259 and its zero.
+    EXPECT_FALSE(needs_long_path_form(259)) << "259 units and the zero fit";
+    EXPECT_TRUE(needs_long_path_form(260)) << "no room for the zero";
+    EXPECT_TRUE(needs_long_path_form(261));
     EXPECT_EQ(long_form_of("C:\\a.txt", 13), "\\\\?\\C:\\a.txt") << "room enough";
 }
 
