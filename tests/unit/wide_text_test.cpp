@@ -31,7 +31,8 @@ TEST(WideText, WordsComeBackUnitForUnit) {
     } cases[] = {
         {"ASCII", {'a', '.', 't', 'x', 't'}, "a.txt"},
         {"two- and three-byte forms", {0x0436, 0x20AC}, "\xD0\xB6\xE2\x82\xAC"},
-        {"Latin-1 letters take two bytes", {0x00E9, 0x00DC, 0x0080, 0x00FF},
+        {"Latin-1 letters take two bytes",
+         {0x00E9, 0x00DC, 0x0080, 0x00FF},
          "\xC3\xA9\xC3\x9C\xC2\x80\xC3\xBF"},
         {"a surrogate pair is one four-byte character", {0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},
         {"a high surrogate alone",
