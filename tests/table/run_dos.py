@@ -52,12 +52,16 @@ def quote_word(word):
 
 
 def tail_case(name, tail, expected, status, file=None, keys=b"", keys_from="KEYS.TXT",
-              full=False, onto_input=False):
+              full=False, onto_input=False, file_in_sub=None):
     """keys_from is what standard input is redirected from: the case's keys
     file, or a device. full: standard output goes to a full drive. onto_input:
-    standard output is appended to the input file, which must stay as it was."""
+    standard output is appended to the input file, which must stay as it was.
+    file_in_sub: the bytes of SUB\\INPUT.TXT, a file of the same name in
+    another folder; with onto_input, expected is what INPUT.TXT holds at
+    the end."""
     return dict(name=name, tail=tail, file=file, keys=keys, expected=expected, status=status,
-                keys_from=keys_from, full=full, onto_input=onto_input, launched=None)
+                keys_from=keys_from, full=full, onto_input=onto_input, launched=None,
+                file_in_sub=file_in_sub)
 
 
 def launched_case(name, raw_tail, expected, status, file=None, keys=b"",
@@ -88,6 +92,9 @@ def write_case_files(folder, case):
         files[DOS_INPUT] = case["file"]
     if case["launched"] is not None:
         files["TAIL.DAT"] = case["launched"][1]
+    if case["file_in_sub"] is not None:
+        os.mkdir(os.path.join(folder, "SUB"))
+        files[os.path.join("SUB", DOS_INPUT)] = case["file_in_sub"]
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
@@ -177,6 +184,11 @@ def tail_cases(tail_blanks=DOSBOX_TAIL_BLANKS):
         # NUL reads as an empty file, on a real DOS as in DOSBox, where it
         # gives endless zero bytes.
         tail_case("NUL as the file is empty", "NUL", b"", 0, keys=spaces),
+        # Two files, one 8.3 name: no file pages into itself.
+        tail_case("a file of the same name in another folder pages onto this one",
+                  "sub\\input.txt", b"before\r\n" + table.paged(lines, 20, spaces), 0,
+                  file=b"before\r\n", keys=spaces, onto_input=True,
+                  file_in_sub=b"".join(lines)),
     ] + launched_tail_cases()
 
 
@@ -221,10 +233,11 @@ def shared_cases(tail_blanks=DOSBOX_TAIL_BLANKS, runs=lambda case: case["dos"]):
 
 def batch_lines(number, case):
     folder = "T%03d" % number
-    output = "D:\\OUT.TXT" if case["full"] else "OUT.TXT"
+    output = ("> D:\\OUT.TXT" if case["full"] else ">> " + DOS_INPUT if case["onto_input"]
+              else "> OUT.TXT")
     tail = "" if case["launched"] else " " + case["tail"]
     lines = ["cd \\" + folder,
-             "%s < %s > %s%s" % (loader_command(case, "C:\\"), case["keys_from"], output, tail)]
+             "%s < %s %s%s" % (loader_command(case, "C:\\"), case["keys_from"], output, tail)]
     for value, label in STATUS_STEPS:
         lines.append("if errorlevel %d goto S%d_%d" % (value, number, value))
     for value, label in STATUS_STEPS:
@@ -262,7 +275,7 @@ def run_in_dosbox(dosbox, program, cases, drive, full):
     return hung
 
 
-def result_of(drive, number):
+def result_of(drive, number, written="OUT.TXT"):
     folder = os.path.join(drive, "T%03d" % number)
 
     def read(name):
@@ -272,7 +285,7 @@ def result_of(drive, number):
         with open(path, "rb") as f:
             return f.read()
     status = read("STATUS.TXT")
-    return read("OUT.TXT"), status.strip().decode("latin-1") if status is not None else None
+    return read(written), status.strip().decode("latin-1") if status is not None else None
 
 
 def main():
@@ -293,7 +306,8 @@ def main():
         hung = run_in_dosbox(dosbox, program, cases, drive, full)
         tally = Tally()
         for number, case in enumerate(cases):
-            got, status = result_of(drive, number)
+            got, status = result_of(drive, number,
+                                    DOS_INPUT if case["onto_input"] else "OUT.TXT")
             if case["full"] and status is not None:
                 got = b""  # nothing fits on the full drive
             expected_status = next(label for value, label in STATUS_STEPS if case["status"] >= value)

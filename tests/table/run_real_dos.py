@@ -115,7 +115,9 @@ def main():
     tally = Tally()
     for case in cases:
         got, code, hung = results[id(case)]
-        expected = case["file"] if case["onto_input"] else case["expected"]
+        # Paged into itself, the input must stay as it was.
+        into_itself = case["onto_input"] and case["file_in_sub"] is None
+        expected = case["file"] if into_itself else case["expected"]
         problems = []
         if hung:
             problems.append("no end within its time limit")
