@@ -10,6 +10,8 @@ import tempfile
 import time
 import unittest
 
+from testing import run_bounded
+
 TOOL_TIME_LIMIT = 120
 DOSBOX_CONFIGURATION = """[sdl]
 output=surface
@@ -93,15 +95,15 @@ def run_batch_in_dosbox_window(dosbox, drive, lines, keys, ready, display, time_
         environment = dict(os.environ, SDL_AUDIODRIVER="dummy")
         environment.pop("SDL_VIDEODRIVER", None)
         how, name = ready
-        done = subprocess.run(display + [sys.executable, DOSBOX_WINDOW, str(time_limit), how,
-                               os.path.join(drive, name), "--", dosbox, "-conf", configuration,
-                               "-noconsole", "-c", "mount c " + drive, "-c", "c:", "-c",
-                               "RUN.BAT", "--"] + list(keys), env=environment,
-                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, timeout=time_limit * 3)
-        if done.returncode == 2:
+        status = run_bounded(display + [sys.executable, DOSBOX_WINDOW, str(time_limit), how,
+                                        os.path.join(drive, name), "--", dosbox, "-conf",
+                                        configuration, "-noconsole", "-c", "mount c " + drive,
+                                        "-c", "c:", "-c", "RUN.BAT", "--"] + list(keys),
+                             time_limit * 3, env=environment, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if status == 2:
             raise AssertionError("DOSBox's program was never ready for the keys (%s %s)" % ready)
-        return done.returncode == 0
+        return status == 0
 
 
 class WineDidNotStart(unittest.SkipTest):
@@ -131,13 +133,13 @@ def wine_prefix(time_limit=300, under=()):
                           HOME=home, TMPDIR=temporary)
         try:
             for attempt in (1, 2):
-                booted = subprocess.run(list(under) + ["wineboot", "-i"], stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                        timeout=time_limit)
-                if booted.returncode == 0:
+                booted = run_bounded(list(under) + ["wineboot", "-i"], time_limit,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+                if booted == 0:
                     break
                 if attempt == 2:
-                    raise WineDidNotStart("wineboot ended with %d twice" % booted.returncode)
+                    raise WineDidNotStart("wineboot ended with %d twice" % booted)
             yield prefix
         finally:
             subprocess.run(["wineserver", "-k"], timeout=time_limit)

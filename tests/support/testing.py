@@ -1,9 +1,13 @@
 # SPDX-License-Identifier: MIT
-"""What the test scripts share: the program's own texts, and the rule for a
-tool that is missing (skipped outside CI, an error in it)."""
+"""What the test scripts share: the program's own texts, the rule for a
+tool that is missing (skipped outside CI, an error in it), and a bounded
+run of a launcher that leaves nothing running."""
 import os
 import shutil
+import signal
+import subprocess
 import sys
+import time
 import unittest
 
 # The exit status that tells CTest a test was skipped.
@@ -97,3 +101,74 @@ def run_suite():
         reasons = sorted(set(reason for _, reason in result.skipped))
         sys.exit(skipped("; ".join(reasons)))
     sys.exit(0)
+
+
+# How often a bounded run looks whether its command has ended, and how long
+# what the command left behind has to end once asked.
+LOOK_EVERY = 0.05
+GROUP_END_TIME_LIMIT = 10
+
+
+def group_members(group):
+    """The processes of the group that still run, by /proc (a zombie only
+    waits to be reaped, as the command itself does until run_bounded
+    reaps it)."""
+    members = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                # pid (name) state parent group ...: the name may hold spaces.
+                fields = f.read().rsplit(")", 1)[1].split()
+        except (OSError, IndexError):
+            continue
+        if int(fields[2]) == group and fields[0] != "Z":
+            members.append(int(entry))
+    return members
+
+
+def end_group(group, first_signal):
+    """Ends every process of the group, by its number: first_signal, then
+    SIGKILL to any left after GROUP_END_TIME_LIMIT. Waits until none is
+    left."""
+    for sent in (first_signal, signal.SIGKILL):
+        for member in group_members(group):
+            try:
+                os.kill(member, sent)
+            except ProcessLookupError:
+                pass
+        deadline = time.monotonic() + GROUP_END_TIME_LIMIT
+        while group_members(group):
+            if time.monotonic() > deadline:
+                break
+            time.sleep(LOOK_EVERY)
+        else:
+            return
+    raise AssertionError("process group %d did not end" % group)
+
+
+def run_bounded(command, time_limit, **popen_words):
+    """Runs a launcher, such as xvfb-run (with its X server and whatever
+    runs on it) or wine, whose children may outlive it: the command gets a
+    session and process group of its own, and everything left in the
+    group is ended when the command ends (by SIGTERM, so that a server may
+    save its state) and at its time limit (by SIGKILL), before the command
+    itself is reaped, so that the group's number cannot pass to another.
+    Gives the command's exit status; raises subprocess.TimeoutExpired at
+    the time limit, as subprocess.run does."""
+    child = subprocess.Popen(command, start_new_session=True, **popen_words)
+    deadline = time.monotonic() + time_limit
+    try:
+        while os.waitid(os.P_PID, child.pid, os.WEXITED | os.WNOHANG | os.WNOWAIT) is None:
+            if time.monotonic() > deadline:
+                end_group(child.pid, signal.SIGKILL)
+                raise subprocess.TimeoutExpired(command, time_limit)
+            time.sleep(LOOK_EVERY)
+        end_group(child.pid, signal.SIGTERM)
+    except BaseException:
+        end_group(child.pid, signal.SIGKILL)
+        raise
+    finally:
+        child.wait()
+    return child.returncode

@@ -109,10 +109,9 @@ class WindowConsoleTest(unittest.TestCase):
         # The probe starts the program by its Windows path; wine's drive Z:
         # is the root of the host.
         program = "Z:" + PROGRAM.replace("/", "\\")
-        subprocess.run(display + ["wine", "wineconsole", PROBE, "report.txt", keys, program]
-                       + words, cwd=folder.name, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       timeout=TIME_LIMIT * 4)
+        testing.run_bounded(display + ["wine", "wineconsole", PROBE, "report.txt", keys, program]
+                            + words, TIME_LIMIT * 4, cwd=folder.name, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         with open(os.path.join(folder.name, "report.txt"), encoding="utf-8") as f:
             text = f.read()
         report = dict(line.split(" ", 1) for line in text.splitlines())
