@@ -298,7 +298,10 @@ class DosBundle(DosBundleCase):
         for unsaid in ["share/vorle", "printf", "cat(1)", "atoi", "User Commands"]:
             self.assertNotIn(unsaid, document)
         with open(os.path.join(BUILD, "CMakeCache.txt")) as f:
-            processor = "an 8086" if "VORLE_WATCOM_WPP:FILEPATH=/" in f.read() else "a 386"
+            cache = f.read()
+        # Open Watcom builds it where it is found, unless turned off.
+        processor = ("an 8086" if "VORLE_WATCOM_WPP:FILEPATH=/" in cache and
+                     "VORLE_DOS_WATCOM:BOOL=OFF" not in cache else "a 386")
         self.assertIn("on %s or later" % processor, document)
 
     def test_its_entry_has_the_usual_fields(self):
