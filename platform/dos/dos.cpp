@@ -85,7 +85,7 @@ bool is_device(uint16_t information, uint16_t bits) {
 
 // Standard output is a character device: the stream goes out unbuffered.
 bool output_is_device() {
-    return is_device(output_information, 0);
+    return (output_information & character_device_bit) != 0;
 }
 
 // Standard output is the console. There the prompt's reverse video goes
