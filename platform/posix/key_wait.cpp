@@ -289,10 +289,16 @@ template <typename each_signal> void for_handled_signals(each_signal each) {
     each(SIGCONT, continue_after_stop);
 }
 
-void install_key_wait_handlers() {
+// Installs the handlers of the signals that for_signals(each) names, each
+// of them run with all of them blocked.
+template <typename signal_set> void install_handlers(signal_set for_signals) {
     sigemptyset(&handled_set);
-    for_handled_signals([](int number, void (*)(int)) { sigaddset(&handled_set, number); });
-    for_handled_signals(install);
+    for_signals([](int number, void (*)(int)) { sigaddset(&handled_set, number); });
+    for_signals(install);
+}
+
+void install_key_wait_handlers() {
+    install_handlers([](auto each) { for_handled_signals(each); });
 }
 void remove_key_wait_handlers() {
     while (handled_count > 0) {
@@ -404,9 +410,7 @@ void give_back_keys_on_ending_signal(const volatile long *used) {
     if (keys_start < 0)
         return;
     keys_used = used;
-    sigemptyset(&handled_set);
-    for_ending_signals([](int number, void (*)(int)) { sigaddset(&handled_set, number); });
-    for_ending_signals(install);
+    install_handlers([](auto each) { for_ending_signals(each); });
 }
 
 void restore_terminal() {

@@ -101,11 +101,9 @@ int take_byte(escape_sequence_state &state, unsigned char byte) {
         }
         // A final byte (0x40 to 0x7E) ends the sequence; an Escape begins
         // the next one; anything else breaks it off and is dropped with it.
+        end(state);
         if (byte == escape)
             state.now = stage::after_escape;
-        else
-            end(state);
-        state.shown = false;
         return -1;
     case stage::in_string:
         if (byte == bell)

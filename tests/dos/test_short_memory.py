@@ -10,7 +10,6 @@ written. In DOSBox (DosboxMemory) and on a real DOS kernel
 
 python3 test_short_memory.py VORLE.COM [DosboxMemory|RealDosMemory]
 """
-import concurrent.futures
 import os
 import sys
 import tempfile
@@ -90,8 +89,9 @@ class DosboxMemory(Memory, unittest.TestCase):
             got = []
             for number in range(len(cases)):
                 output, label = run_dos.result_of(drive, number)
+                # A label that is no one status ("7 to 254") stays as it is.
                 status = None if number in hung or label is None else \
-                    int(label.split()[0]) if label.split()[0].isdigit() else None
+                    int(label) if label.isdigit() else label
                 got.append((output, status))
             return got
 
@@ -103,17 +103,8 @@ class RealDosMemory(Memory, unittest.TestCase):
             raise unittest.SkipTest(why)
         for tool in ("qemu-system-i386", "mkfs.fat", "mcopy"):
             testing.need_tool(tool)
-        # Each machine's floppy takes some 200 folders in its root.
-        groups = [cases[n::run_real_dos.GROUPS] for n in range(run_real_dos.GROUPS)]
-        with tempfile.TemporaryDirectory() as top, \
-                concurrent.futures.ThreadPoolExecutor(len(groups)) as pool:
-            runs = [pool.submit(run_real_dos.run_group, kernel, self.program, group,
-                                os.path.join(top, "g%d" % n)) for n, group in enumerate(groups)]
-            results = {}
-            for group, run in zip(groups, runs):
-                for case, (output, code, hung) in zip(group, run.result()):
-                    results[id(case)] = (output, None if hung else code)
-        return [results[id(case)] for case in cases]
+        return [(output, None if hung else code) for output, code, hung in
+                run_real_dos.run_in_groups(kernel, self.program, cases)]
 
 
 if __name__ == "__main__":

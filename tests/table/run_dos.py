@@ -75,12 +75,13 @@ def launched_case(name, raw_tail, expected, status, file=None, keys=b"",
     return case
 
 
-def loader_command(case, folder):
-    """The command, from the program folder folder, that runs VORLE.COM
-    there under the loader as the case asks, or VORLE.COM alone."""
+def launcher(case, folder):
+    """The program, in the folder folder, that runs the case, and the tail
+    it is given: VORLE.COM with the case's tail, or the loader with the
+    block's size and VORLE.COM (the case's own tail is in TAIL.DAT)."""
     if case["launched"] is None:
-        return folder + "VORLE.COM"
-    return "%s%s %04X %sVORLE.COM" % (folder, LOADER, case["launched"][0], folder)
+        return folder + "VORLE.COM", case["tail"]
+    return folder + LOADER, "%04X %sVORLE.COM" % (case["launched"][0], folder)
 
 
 def write_case_files(folder, case):
@@ -235,9 +236,9 @@ def batch_lines(number, case):
     folder = "T%03d" % number
     output = ("> D:\\OUT.TXT" if case["full"] else ">> " + DOS_INPUT if case["onto_input"]
               else "> OUT.TXT")
-    tail = "" if case["launched"] else " " + case["tail"]
+    program, tail = launcher(case, "C:\\")
     lines = ["cd \\" + folder,
-             "%s < %s %s%s" % (loader_command(case, "C:\\"), case["keys_from"], output, tail)]
+             "%s < %s %s %s" % (program, case["keys_from"], output, tail)]
     for value, label in STATUS_STEPS:
         lines.append("if errorlevel %d goto S%d_%d" % (value, number, value))
     for value, label in STATUS_STEPS:

@@ -59,11 +59,8 @@ def run_group(kernel, program, cases, top):
         run_dos.write_case_files(os.path.join(tree, folder), case)
         output = ("+" + run_dos.DOS_INPUT if case["onto_input"] else
                   "B:\\OUT.TXT" if case["full"] else "OUT.TXT")
-        if case["launched"] is None:
-            listed.append((folder, case["keys_from"], output, " " + case["tail"]))
-        else:
-            command = run_dos.loader_command(case, "\\").split(" ", 1)
-            listed.append((folder, case["keys_from"], output, " " + command[1], command[0]))
+        program, tail = run_dos.launcher(case, "\\")
+        listed.append((folder, case["keys_from"], output, " " + tail, program))
     image = os.path.join(work, "drive.img")
     real_dos.make_image(image, kernel, tree, work)
     # B: is a floppy with no byte free.
@@ -94,15 +91,10 @@ def run_group(kernel, program, cases, top):
     return results
 
 
-def main():
-    program = os.path.abspath(built_program(sys.argv[1], "Open Watcom or g++ for x86"))
-    kernel, why = real_dos.find_kernel()
-    if kernel is None:
-        return skipped(why)
-    for tool in ("qemu-system-i386", "mkfs.fat", "mcopy", "as", "ld"):
-        if find_tool(tool) is None:
-            return skipped("%s not found" % tool)
-    cases, left_out = dos_cases()
+def run_in_groups(kernel, program, cases):
+    """Runs the cases on GROUPS machines side by side (a floppy's root
+    holds some 200 folders); gives per case what run_group gives, in the
+    cases' order."""
     groups = [cases[n::GROUPS] for n in range(GROUPS)]
     with tempfile.TemporaryDirectory() as top, \
             concurrent.futures.ThreadPoolExecutor(GROUPS) as pool:
@@ -112,9 +104,20 @@ def main():
         for group, run in zip(groups, runs):
             for case, result in zip(group, run.result()):
                 results[id(case)] = result
+    return [results[id(case)] for case in cases]
+
+
+def main():
+    program = os.path.abspath(built_program(sys.argv[1], "Open Watcom or g++ for x86"))
+    kernel, why = real_dos.find_kernel()
+    if kernel is None:
+        return skipped(why)
+    for tool in ("qemu-system-i386", "mkfs.fat", "mcopy", "as", "ld"):
+        if find_tool(tool) is None:
+            return skipped("%s not found" % tool)
+    cases, left_out = dos_cases()
     tally = Tally()
-    for case in cases:
-        got, code, hung = results[id(case)]
+    for case, (got, code, hung) in zip(cases, run_in_groups(kernel, program, cases)):
         # Paged into itself, the input must stay as it was.
         into_itself = case["onto_input"] and case["file_in_sub"] is None
         expected = case["file"] if into_itself else case["expected"]
